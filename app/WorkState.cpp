@@ -1,0 +1,21 @@
+#include "app/WorkState.h"
+
+#include "platform/Files.h"
+
+namespace kv {
+
+void WorkState::SetDateDefaults(const LocalDate& today) {
+  DateStamp = std::to_string(today.day) + "/" + std::to_string(today.month) + "/" +
+              std::to_string(today.year);
+  EntryMonth = uint16_t(today.month + 1);
+  EntryYear = uint16_t(today.year);
+  if (EntryMonth > 12) {
+    EntryMonth = 1;
+    EntryYear = uint16_t(today.year + 1);
+  }
+  TodayDay = uint16_t(today.day);
+  DefaultMonthText = MonthNames[EntryMonth - 1];
+  DefaultYearText = std::to_string(EntryYear);
+}
+
+}  // namespace kv

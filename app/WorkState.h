@@ -1,0 +1,64 @@
+#pragma once
+// The working state that every step reads and writes: paths, pictures, limits, the member
+// identification, the file-name rules and the activity log. Qt-free, so the headless entry maker
+// uses the same state; the windows keep their display rectangles and selection apart.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "imaging/Raster.h"
+
+namespace kv {
+
+inline constexpr const char* VersionTitle = "Kestrovane Version 2.5.1 ";
+inline constexpr std::array<const char*, 12> MonthNames = {
+    "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+inline constexpr const char* LineBreak = "\r\n";
+inline constexpr char LineEndChar = '\r';
+
+struct WorkState {
+  // Files and paths.
+  std::string ProgramPath, RulesPath, UserDataPath;
+  std::string PicturePath, PictureExt, PictureName, CopySourcePath, TitleDefault;
+  std::string LogText;
+
+  // Pictures. Shared so that the display can keep the bitmap it last drew.
+  BitmapPtr WorkBitmap = std::make_shared<Bitmap>();
+  BitmapPtr UndoBitmap = std::make_shared<Bitmap>();
+  bool UndoAvailable = false;
+  Rect CropRect;
+
+  // Workflow, limits and settings.
+  int Step = 0;
+  int WidthLimit = 0, HeightLimit = 0, SizeLimit = 0;
+  int DefaultWidthLimit = 0, DefaultHeightLimit = 0, DefaultSizeLimit = 0;
+  std::string MemberId = "*";  // "*": the club needs none; empty: needed but missing
+  std::string MemberLabel;
+  bool SettingsValid = false;
+  bool ShowSetupPage = true;
+  bool FileConforms = false;
+
+  // Date defaults.
+  uint16_t EntryYear = 0, EntryMonth = 0, TodayDay = 0;
+  std::string DefaultYearText, DefaultMonthText, DateStamp;
+
+  // File-name template and field definitions from the rules file.
+  std::string FormatLabel, FileNameTemplate, ChangeText;
+  std::array<char, 10> ChangeFrom{}, ChangeTo{};
+  int FieldCount = 0;
+  std::array<std::string, 10> FieldCodes, FieldLabels, FieldKinds;
+  std::array<int, 10> FieldDigits{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+  std::array<int, 10> FieldOrder{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+  // Appends one line and CR LF to the activity log.
+  void AddToLog(const std::string& line) { LogText += line + LineBreak; }
+  // Member identification present and all three limits above 0.
+  bool ComputeSettingsValid() const {
+    return !MemberId.empty() && WidthLimit > 0 && HeightLimit > 0 && SizeLimit > 0;
+  }
+  bool HasPicture() const { return WorkBitmap && WorkBitmap->Width() >= 1 && WorkBitmap->Height() >= 1; }
+  // Date defaults from the start date: the month after it, rolling over in December.
+  void SetDateDefaults(const struct LocalDate& today);
+};
+
+}  // namespace kv
