@@ -1,0 +1,7 @@
+#include "app/MainForm.h"
+
+namespace kv {
+
+void TMainForm::ButtonKeyDown(int, bool, bool, bool) {}
+
+}  // namespace kv

@@ -1,0 +1,20 @@
+#include <QApplication>
+#include <QTimer>
+
+#include "app/MainForm.h"
+#include "app/Windows.h"
+#include "platform/CommandLine.h"
+
+int main(int argc, char** argv) {
+  kv::SetCommandLine(argc, argv);
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("Kestrovane");
+  QApplication::setApplicationDisplayName("Kestrovane");
+  kv::CreateWindows();
+  kv::App().MainForm->show();
+  // The first activation sets up the window; a window manager may never activate it, so ask too.
+  QTimer::singleShot(0, kv::App().MainForm, [] { kv::Guarded([] { kv::App().MainForm->FormActivate(); }); });
+  const int result = application.exec();
+  kv::DestroyWindows();
+  return result;
+}

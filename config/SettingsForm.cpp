@@ -1,0 +1,7 @@
+#include "config/SettingsForm.h"
+
+namespace kv {
+
+TSettingsForm::TSettingsForm(QWidget* parent) : KvDialog(parent) {}
+
+}  // namespace kv

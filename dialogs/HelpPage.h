@@ -1,0 +1,16 @@
+#pragma once
+// The help page: one memo holding the program's description.
+#include <QPlainTextEdit>
+
+#include "platform/Widgets.h"
+
+namespace kv {
+
+class TLogForm : public KvDialog {
+  Q_OBJECT
+ public:
+  explicit TLogForm(QWidget* parent = nullptr);
+  QPlainTextEdit* Memo1 = nullptr;
+};
+
+}  // namespace kv

@@ -1,0 +1,23 @@
+#pragma once
+// What the main window's picture area remembers: where the picture was drawn and the crop
+// selection over it, in the picture area's coordinates.
+#include "imaging/Raster.h"
+
+namespace kv {
+
+enum DragModes { DragNone = 0, DragTop = 1, DragRight = 2, DragBottom = 3, DragLeft = 4, DragMove = 5 };
+
+struct DisplayState {
+  BitmapPtr ShownBitmap;  // the bitmap last drawn, kept alive for the resize redraw
+  Rect DisplayArea;
+  Rect ImageRect;
+  int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
+  bool Dragging = false;
+  bool HasSelection = false;
+  int DragMode = DragNone;
+  int LastMouseX = 0, LastMouseY = 0;
+  Bitmap DisplaySnapshot;
+  Bitmap DragBuffer;
+};
+
+}  // namespace kv

@@ -1,0 +1,6 @@
+#pragma once
+namespace kv {
+class TMainForm;
+// Creates the main window's controls with their design values.
+void DesignMainForm(TMainForm& form);
+}  // namespace kv

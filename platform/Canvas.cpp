@@ -1,0 +1,89 @@
+#include "platform/Canvas.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace kv {
+
+void Canvas::SetPixel(int x, int y, TColor color) {
+  if (x < 0 || y < 0 || x >= surface_.Width() || y >= surface_.Height()) return;
+  int bpp = 0;
+  uint8_t* p = RowAddress(surface_, y, bpp) + size_t(x) * bpp;
+  p[0] = uint8_t(BlueOf(color));
+  p[1] = uint8_t(GreenOf(color));
+  p[2] = uint8_t(RedOf(color));
+}
+
+TColor Canvas::Pixel(int x, int y) const {
+  int bpp = 0;
+  const uint8_t* p = RowAddress(static_cast<const Bitmap&>(surface_), y, bpp) + size_t(x) * bpp;
+  return Rgb(p[2], p[1], p[0]);
+}
+
+void Canvas::FillRect(const Rect& rect) {
+  const int left = std::max(0, rect.left), right = std::min(surface_.Width(), rect.right);
+  const int top = std::max(0, rect.top), bottom = std::min(surface_.Height(), rect.bottom);
+  if (left >= right || top >= bottom) return;
+  const uint8_t px[3] = {uint8_t(BlueOf(BrushColor)), uint8_t(GreenOf(BrushColor)),
+                         uint8_t(RedOf(BrushColor))};
+  int bpp = 0;
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* p = RowAddress(surface_, y, bpp) + size_t(left) * bpp;
+    for (int x = left; x < right; ++x, p += bpp) std::memcpy(p, px, 3);
+  }
+}
+
+void Canvas::Draw(int x, int y, const Bitmap& bitmap) {
+  const int left = std::max(0, x), right = std::min(surface_.Width(), x + bitmap.Width());
+  const int top = std::max(0, y), bottom = std::min(surface_.Height(), y + bitmap.Height());
+  if (left >= right || top >= bottom) return;
+  int db = 0, sb = 0;
+  for (int row = top; row < bottom; ++row) {
+    uint8_t* d = RowAddress(surface_, row, db) + size_t(left) * db;
+    const uint8_t* s = RowAddress(bitmap, row - y, sb) + size_t(left - x) * sb;
+    if (db == 3 && sb == 3) {
+      std::memcpy(d, s, size_t(right - left) * 3);
+      continue;
+    }
+    for (int col = left; col < right; ++col, d += db, s += sb) std::memcpy(d, s, 3);
+  }
+}
+
+void Canvas::MoveTo(int x, int y) {
+  penX_ = x;
+  penY_ = y;
+}
+
+void Canvas::LineTo(int x, int y) {
+  // Bresenham, end point excluded; a dotted pen keeps its phase across the joined lines.
+  int x0 = penX_, y0 = penY_;
+  const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+  const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+  int err = dx + dy;
+  while (x0 != x || y0 != y) {
+    if (PenMode == PenStyle::Solid || dotPhase_ % 2 == 0) SetPixel(x0, y0, PenColor);
+    ++dotPhase_;
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+  penX_ = x;
+  penY_ = y;
+}
+
+Bitmap CopyArea(const Bitmap& source, const Rect& rect) {
+  Rect r{std::max(0, rect.left), std::max(0, rect.top), std::min(source.Width(), rect.right),
+         std::min(source.Height(), rect.bottom)};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return CropBitmap(source, r);
+}
+
+}  // namespace kv

@@ -1,0 +1,39 @@
+#pragma once
+// The one seam every modal display passes through: request forms, the settings page, the help
+// page, the full-screen view, the standard error box and the open and save dialogs. The program
+// runs them for real; a test installs a handler that answers instead.
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kv {
+
+// Shows the window modally and returns its modal result (6, 7, 2, ...).
+int ShowModal(QDialog& window);
+
+// A test's stand-in for the user: receives the laid-out window (not shown) and returns the
+// result the user's answer would give. Returns the previous handler.
+using ModalHandler = std::function<int(QDialog& window)>;
+ModalHandler SetModalHandler(ModalHandler handler);
+
+struct FileDialogRequest {
+  enum class Kind { Open, Save } kind = Kind::Open;
+  std::string title;
+  std::string filter;  // "description|*.a;*.b|description|*.c"
+  int filterIndex = 1;  // 1-based
+  std::string fileName;  // proposed file name or path
+  std::string initialDir;
+};
+// The chosen path, or nothing when the user cancelled.
+std::optional<std::string> RunFileDialog(const FileDialogRequest& request);
+using FileDialogHandler = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
+
+// The standard error box for an error raised while a handler ran.
+void ShowStandardError(const std::string& message);
+// Runs an event handler; an exception ends it and is shown in the standard error box, so no
+// exception ever crosses the event loop.
+void Guarded(const std::function<void()>& handler);
+
+}  // namespace kv

@@ -1,0 +1,52 @@
+#include "platform/Pointer.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kv {
+
+namespace {
+PointerShape current = PointerShape::Default;
+int overrideWidth = 0, overrideHeight = 0;
+
+Qt::CursorShape QtShape(PointerShape shape) {
+  switch (shape) {
+    case PointerShape::HourGlass: return Qt::WaitCursor;
+    case PointerShape::Cross: return Qt::CrossCursor;
+    case PointerShape::SizeNS: return Qt::SizeVerCursor;
+    case PointerShape::SizeWE: return Qt::SizeHorCursor;
+    case PointerShape::HandPoint: return Qt::PointingHandCursor;
+    case PointerShape::Default: break;
+  }
+  return Qt::ArrowCursor;
+}
+}  // namespace
+
+void SetPointer(PointerShape shape) {
+  // Default lifts the override, so each control's own pointer (the picture's cross) shows.
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  if (shape != PointerShape::Default) QGuiApplication::setOverrideCursor(QCursor(QtShape(shape)));
+  current = shape;
+}
+
+PointerShape CurrentPointer() { return current; }
+
+void SetScreenSizeOverride(int width, int height) {
+  overrideWidth = width;
+  overrideHeight = height;
+}
+
+int ScreenWidth() {
+  if (overrideWidth > 0) return overrideWidth;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().width() : 1024;
+}
+
+int ScreenHeight() {
+  if (overrideHeight > 0) return overrideHeight;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->geometry().height() : 768;
+}
+
+}  // namespace kv

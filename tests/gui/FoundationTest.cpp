@@ -1,0 +1,235 @@
+// The main window's set-up, the step bar, the request form's boxes and placement routines, and
+// the error boundary around handlers.
+#include <QTest>
+#include <QTimer>
+
+#include "GuiFixture.h"
+#include "app/StepBar.h"
+#include "dialogs/HelpPage.h"
+#include "platform/Error.h"
+
+namespace kv::test {
+namespace {
+
+class Foundation : public GuiTest {};
+
+TEST_F(Foundation, FirstActivationSetsUpTheWindowOnce) {
+  MainForm().FormActivate();
+  WorkState& s = State();
+  EXPECT_EQ(S(MainForm().windowTitle()), "Kestrovane Version 2.5.1 ");
+  EXPECT_EQ(s.WidthLimit, 0);
+  EXPECT_EQ(s.MemberId, "*");
+  EXPECT_EQ(s.FieldCount, 0);
+  EXPECT_TRUE(s.WorkBitmap->Empty());
+  EXPECT_TRUE(s.UndoBitmap->Empty());
+  EXPECT_FALSE(s.RulesPath.empty());
+  EXPECT_EQ(s.RulesPath, s.ProgramPath + ".txt");
+  EXPECT_EQ(ColorOf(MainForm().Panel1), PanelColor);
+  EXPECT_EQ(MainForm().Image1->Surface().Width(), 1600);
+  EXPECT_EQ(MainForm().Image1->Surface().Height(), 1200);
+
+  s.WidthLimit = 777;
+  const QRect before = MainForm().geometry();
+  MainForm().FormActivate();
+  EXPECT_EQ(s.WidthLimit, 777) << "a later activation changes nothing";
+  EXPECT_EQ(MainForm().geometry(), before);
+}
+
+struct RowCase {
+  StepRow row;
+  int step;
+  const char* prompt;
+  std::array<const char*, 3> captions;  // "*" hidden
+  std::array<const char*, 3> hints;
+};
+
+TEST_F(Foundation, StepTableRows) {
+  const RowCase rows[] = {
+      {StepRow::Step1Complete, 1, "Load a picture file?", {"yes", "setup", "help"},
+       {"load an image file", "go to set up page", "show help page"}},
+      {StepRow::Step1Incomplete, 1, "Setup parameters need correction", {"*", "setup", "help"},
+       {"", "go to set up page", "show help page"}},
+      {StepRow::Step3, 3, "Select a crop region with the cursor?", {"no", "yes", "back"},
+       {"don't crop", "drag cursor then click to crop", "redo rotation"}},
+      {StepRow::Step4, 4, "Sharpen the image?", {"no", "low", "high"},
+       {"don't sharpen", "sharpen a little", "sharpen more"}},
+      {StepRow::Step5BeforeSave, 5, "Save the image?", {"yes", "no", "back"},
+       {"save the image to a file", "don't save this image", "redo sharpening"}},
+      {StepRow::Step5AfterSave, 5, "Save the image again?", {"yes", "no", "back"},
+       {"copy the image to another file", "don't save again", "redo sharpening"}},
+  };
+  TMainForm& f = MainForm();
+  KvButton* buttons[3] = {f.Button1, f.Button2, f.Button3};
+  for (const auto& r : rows) {
+    SetHint(f.Button1, "stale");
+    SetStep(r.row);
+    EXPECT_EQ(State().Step, r.step);
+    EXPECT_EQ(S(f.Label1->text()), r.prompt);
+    EXPECT_EQ(f.Label1->geometry(), QRect(20, 15, 350, 30));
+    EXPECT_FALSE(f.Panel1->isHidden());
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(S(buttons[i]->toolTip()), r.hints[i]) << r.prompt << i;
+      const bool hidden = std::string(r.captions[i]) == "*";
+      EXPECT_EQ(buttons[i]->isHidden(), hidden) << r.prompt << i;
+      if (hidden) continue;
+      EXPECT_EQ(S(buttons[i]->text()), r.captions[i]);
+      EXPECT_EQ(buttons[i]->geometry(), QRect(380 + 70 * i, 15, 50, 25));
+      EXPECT_EQ(buttons[i]->ModalResult, 0);
+    }
+  }
+}
+
+TEST_F(Foundation, StepTwoWidensItsButtonsUntilTheNextStep) {
+  TMainForm& f = MainForm();
+  EnterStep2();
+  EXPECT_EQ(State().Step, 2);
+  EXPECT_EQ(S(f.Label1->text()), "Is orientation correct for projection?");
+  EXPECT_EQ(S(f.Button2->text()), "rotate left");
+  EXPECT_EQ(S(f.Button3->toolTip()), "rotate 90 deg clockwise");
+  EXPECT_EQ(f.Button1->geometry(), QRect(380, 15, 50, 25));
+  EXPECT_EQ(f.Button2->geometry(), QRect(440, 15, 80, 25));
+  EXPECT_EQ(f.Button3->geometry(), QRect(530, 15, 80, 25));
+  SetStep(StepRow::Step3);
+  EXPECT_EQ(f.Button2->geometry(), QRect(450, 15, 50, 25));
+  EXPECT_EQ(f.Button3->geometry(), QRect(520, 15, 50, 25));
+}
+
+TEST_F(Foundation, StatusLineAndActivityLog) {
+  ReportStatus("FILE \"a.jpg\" LOADED 1 kb (1x1) WITHIN SIZE LIMITS");
+  AddToLog("undo crop");
+  EXPECT_EQ(MainForm().StatusText(), "FILE \"a.jpg\" LOADED 1 kb (1x1) WITHIN SIZE LIMITS");
+  EXPECT_EQ(State().LogText, "FILE \"a.jpg\" LOADED 1 kb (1x1) WITHIN SIZE LIMITS\r\nundo crop\r\n");
+}
+
+TEST_F(Foundation, ErrorBoxGeometry) {
+  TRequestForm* form = App().RequestForm;
+  const std::string longMessage(80, 'W');
+  const int w = TextWidth(form->Label1(), longMessage);
+  ASSERT_GT(w, 180);
+  struct Case {
+    std::string message;
+    int width;
+  } cases[] = {{"", 180}, {"No image", 180}, {longMessage, w}};
+  for (const auto& c : cases) {
+    Then([&](QDialog& window) {
+      EXPECT_EQ(window.windowTitle(), "ERROR");
+      EXPECT_EQ(window.width(), c.width + 60);
+      EXPECT_EQ(window.height(), 150);
+      EXPECT_EQ(form->Label1()->geometry(), QRect(20, 20, c.width + 20, 30));
+      EXPECT_EQ(form->Button3->geometry(), QRect(c.width / 2, 60, 60, 24));
+      EXPECT_EQ(S(form->Button3->text()), "accept");
+      EXPECT_TRUE(form->Button1->isHidden());
+      EXPECT_TRUE(form->Button2->isHidden());
+      EXPECT_EQ(ColorOf(&window), PanelColor);
+      return 2;
+    });
+    ShowError(c.message);
+  }
+  EXPECT_EQ(Errors().size(), 3u);
+}
+
+TEST_F(Foundation, ChoiceBoxGeometryAndHiddenButtons) {
+  TRequestForm* form = App().RequestForm;
+  Then([&](QDialog& window) {
+    EXPECT_EQ(window.windowTitle(), "CONFIRM");
+    EXPECT_EQ(window.width(), 300);
+    EXPECT_EQ(form->Label1()->geometry(), QRect(20, 20, 260, 24));
+    EXPECT_EQ(form->Button1->geometry().left(), 50);
+    EXPECT_EQ(form->Button2->geometry().left(), 120);
+    EXPECT_EQ(form->Button3->geometry().left(), 190);
+    return 7;
+  });
+  EXPECT_EQ(AskChoice("Really?", "yes", "maybe", "no"), 7);
+  Then([&](QDialog&) {
+    EXPECT_FALSE(form->Button1->isHidden());
+    EXPECT_TRUE(form->Button2->isHidden()) << "an empty caption leaves its place empty";
+    EXPECT_FALSE(form->Button3->isHidden());
+    return 6;
+  });
+  EXPECT_EQ(AskChoice("OK to overwrite file a.jpg?", "yes", "", "no"), 6);
+  Then([&](QDialog&) {
+    EXPECT_TRUE(form->Button1->isHidden() && form->Button2->isHidden() && form->Button3->isHidden());
+    return 2;
+  });
+  EXPECT_EQ(AskChoice("nothing to press", "", "", ""), 2);
+}
+
+TEST_F(Foundation, DialogIsCentredOverTheMainWindowRoundingTowardZero) {
+  MainForm().setGeometry(100, 50, 400, 400);
+  TRequestForm* form = App().RequestForm;
+  PrepareRequestForm(form, "wide", 601, 150, PanelColor);
+  EXPECT_EQ(form->geometry(), QRect(100 - 100, 190, 601, 150)) << "(400 - 601) div 2 = -100";
+  PrepareRequestForm(form, "narrow", 200, 150, PanelColor);
+  EXPECT_EQ(form->geometry().left(), 200);
+}
+
+// The real modal path: exec() with the user's key or click arriving from the event loop.
+class RealModal : public GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    SetModalHandler(nullptr);
+  }
+  int AskWith(std::function<void(TRequestForm*)> userAction) {
+    TRequestForm* form = App().RequestForm;
+    QTimer::singleShot(0, form, [form, userAction] { userAction(form); });
+    return AskChoice("Pick one", "yes", "no", "cancel");
+  }
+};
+
+TEST_F(RealModal, ButtonsEscapeAndCloseBoxGiveTheirResults) {
+  EXPECT_EQ(AskWith([](TRequestForm* f) { QTest::mouseClick(f->Button1, Qt::LeftButton); }), 6);
+  EXPECT_EQ(AskWith([](TRequestForm* f) { QTest::mouseClick(f->Button2, Qt::LeftButton); }), 7);
+  EXPECT_EQ(AskWith([](TRequestForm* f) { QTest::mouseClick(f->Button3, Qt::LeftButton); }), 2);
+  EXPECT_EQ(AskWith([](TRequestForm* f) { QTest::keyClick(f, Qt::Key_Escape); }), 2);
+  EXPECT_EQ(AskWith([](TRequestForm* f) { f->close(); }), 2);
+  EXPECT_EQ(AskWith([](TRequestForm* f) { QTest::keyClick(f, Qt::Key_Return); }), 6)
+      << "Enter presses the default button";
+}
+
+TEST_F(Foundation, PlacementRoutines) {
+  TRequestForm* form = App().RequestForm;
+  struct ComboCase {
+    std::string list;
+    std::vector<std::string> items;
+  } combos[] = {{"OPEN , NATURE,  PORTRAIT ", {"OPEN", "NATURE", "PORTRAIT"}},
+                {"a,,b,", {"a", "", "b", ""}},
+                {"", {""}}};
+  for (const auto& c : combos) {
+    PlaceComboBox(form->ComboBoxes[0], c.list, 220, 20, 100, 30, clBlack);
+    std::vector<std::string> got;
+    for (int i = 0; i < form->ComboBoxes[0]->count(); ++i) got.push_back(S(form->ComboBoxes[0]->itemText(i)));
+    EXPECT_EQ(got, c.items) << c.list;
+    EXPECT_EQ(form->ComboBoxes[0]->currentIndex(), 0);
+  }
+  QLineEdit* edit = form->Edits[0];
+  PlaceEdit(edit, "x", 220, 20, 250, 30, clBlack, 0);
+  EXPECT_TRUE(edit->isReadOnly());
+  EXPECT_NE(edit->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+  PlaceEdit(edit, "y", 220, 20, 250, 30, clRed, 2);
+  EXPECT_FALSE(edit->isReadOnly());
+  EXPECT_EQ(edit->focusPolicy(), Qt::StrongFocus);
+  EXPECT_EQ(FontColorOf(edit), clRed);
+  PlaceCheckBox(form->CheckBox1, true, "tick", 50, 60, 250, 30, clBlack);
+  EXPECT_TRUE(form->CheckBox1->isChecked());
+  PrepareRequestForm(form, "again", 300, 150, PanelColor);
+  EXPECT_TRUE(edit->isHidden()) << "a control not placed again stays hidden";
+  EXPECT_EQ(S(edit->text()), "y") << "but keeps its text";
+}
+
+TEST_F(Foundation, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
+  MainForm().FormActivate();
+  MainForm().Image1->OnMouseDown = [](const MouseEventInfo&) {
+    throw KvError("Cannot read picture file \"/x/y.jpg\": broken");
+  };
+  MainForm().show();
+  QTest::mouseClick(MainForm().Image1, Qt::LeftButton, {}, QPoint(100, 200));
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_NE(Shown()[0].title.find("Kestrovane"), std::string::npos);
+  // The window still answers.
+  SetStep(StepRow::Step4);
+  EXPECT_EQ(State().Step, 4);
+}
+
+}  // namespace
+}  // namespace kv::test
