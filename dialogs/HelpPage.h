@@ -13,4 +13,7 @@ class TLogForm : public KvDialog {
   QPlainTextEdit* Memo1 = nullptr;
 };
 
+// Height 540, the normal pointer, then the page modally.
+void ShowHelpPage();
+
 }  // namespace kv

@@ -1,5 +1,8 @@
 #include "display/FullScreen.h"
 
+#include "app/Windows.h"
+
+#include "platform/Modal.h"
 #include "platform/Pointer.h"
 
 namespace kv {
@@ -12,6 +15,13 @@ TFullScreen::TFullScreen(QWidget* parent) : KvDialog(parent) {
 void TFullScreen::PlaceOnScreen() {
   setGeometry(0, 0, ScreenWidth(), ScreenHeight());
   Image1->setGeometry(0, 0, ScreenWidth(), ScreenHeight());
+}
+
+void OpenFullScreen(const std::string& caption) {
+  TFullScreen& view = *App().FullScreen;
+  view.setWindowTitle(Q(caption));
+  SetPointer(PointerShape::Default);
+  ShowModal(view);
 }
 
 }  // namespace kv

@@ -1,6 +1,8 @@
 #pragma once
 // The borderless full-screen view: the picture fitted to the screen ("Full") or one picture pixel
 // per screen pixel ("Pixels"), closed with Escape.
+#include <string>
+
 #include "platform/ImageControl.h"
 #include "platform/Widgets.h"
 
@@ -14,5 +16,9 @@ class TFullScreen : public KvDialog {
   // Covers the screen; the picture control gets the window's bounds.
   void PlaceOnScreen();
 };
+
+// Sets the view's caption ("Full" or "Pixels"), resets the pointer and shows the view modally.
+// The caller has checked that the working picture is not empty.
+void OpenFullScreen(const std::string& caption);
 
 }  // namespace kv
