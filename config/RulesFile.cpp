@@ -1,0 +1,100 @@
+#include "config/RulesFile.h"
+
+#include "config/TextRoutines.h"
+#include "platform/Files.h"
+
+namespace kv {
+
+namespace {
+constexpr int MaxCountedFields = 9;  // slot 9 exists but is never counted
+
+void ReadFieldLine(WorkState& state, const std::string& line) {
+  const int n = state.FieldCount;
+  state.FieldCodes[n] = line.substr(0, 2);
+  state.FieldLabels[n] = TextAfter(line, PosOf(line, '=') + 1, ':');
+  std::string kind = TextAfter(line, PosOf(line, ':') + 1, LineEndChar);
+  if (kind == "#member") {
+    state.MemberLabel = state.FieldLabels[n];
+    state.MemberId.clear();  // needed but missing until the user supplies it
+  }
+  if (TextAfter(kind, 1, '/') == "#number") {
+    // No "/" gives position 0, so the whole kind is tried as the count and fails: any length.
+    state.FieldDigits[n] =
+        ParseInt32(TextAfter(kind, PosOf(kind, '/') + 1, LineEndChar)).value_or(-1);
+    kind = "#number";
+  }
+  state.FieldKinds[n] = kind;
+  if (state.FieldCount < MaxCountedFields) ++state.FieldCount;
+}
+
+void ReadRulesLine(WorkState& state, const std::string& line) {
+  ReadIntSetting(state.WidthLimit, line, "width <=", 'p');
+  state.DefaultWidthLimit = state.WidthLimit;
+  ReadIntSetting(state.HeightLimit, line, "height <=", 'p');
+  state.DefaultHeightLimit = state.HeightLimit;
+  ReadIntSetting(state.SizeLimit, line, "file size <=", 'k');
+  state.DefaultSizeLimit = state.SizeLimit;
+
+  std::string format;
+  if (ReadTextSetting(format, line, "file name format = ", LineEndChar)) {
+    state.FormatLabel = TextAfter(format, 1, ':');
+    state.FileNameTemplate = TextAfter(format, PosOf(format, ':') + 1, LineEndChar);
+  }
+  if (!line.empty() && line[0] == '#') ReadFieldLine(state, line);
+  ReadTextSetting(state.ChangeText, line, "change", LineEndChar);
+}
+
+// Entry k names the definition whose code is the k-th code of the template, or -1.
+void DeriveFieldOrder(WorkState& state) {
+  for (int k = 0; k < state.FieldCount; ++k) state.FieldOrder[k] = -1;
+  std::string t = state.FileNameTemplate;
+  for (int k = 0; k < state.FieldCount; ++k) {
+    size_t hash = t.find('#');
+    std::string code = hash == std::string::npos ? std::string() : t.substr(hash, 2);
+    for (int j = 0; j < state.FieldCount; ++j)
+      if (code == state.FieldCodes[j]) state.FieldOrder[k] = j;  // a later duplicate wins
+    size_t rest = code.empty() ? 1 : hash + 2;
+    t = rest < t.size() ? t.substr(rest) : std::string();
+  }
+}
+
+// Up to ten pairs separated by commas: the character after the first double quote becomes the
+// character after the first slash; a missing one is code 0.
+void DeriveChangePairs(WorkState& state) {
+  state.ChangeFrom.fill(0);
+  state.ChangeTo.fill(0);
+  if (state.ChangeText.empty()) return;
+  std::string t = state.ChangeText;
+  auto charAfter = [&t](char mark) {
+    size_t at = size_t(PosOf(t, mark));  // 1-based position of mark = 0-based index after it
+    return at < t.size() ? t[at] : '\0';
+  };
+  for (int i = 0; i < 10; ++i) {
+    state.ChangeFrom[i] = charAfter('"');
+    state.ChangeTo[i] = charAfter('/');
+    size_t comma = t.find(',');
+    if (comma == std::string::npos) break;
+    t = t.substr(comma + 1);
+  }
+}
+}  // namespace
+
+std::string RulesPathFor(const std::string& programPath) {
+  return ChangeExtension(programPath, ".txt");
+}
+
+void ReadRulesLines(WorkState& state, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (LowerAscii(line) == "end of data") break;
+    ReadRulesLine(state, line);
+  }
+  DeriveFieldOrder(state);
+  DeriveChangePairs(state);
+}
+
+void ReadRulesFile(WorkState& state) {
+  if (!FileExists(state.RulesPath)) return;
+  ReadRulesLines(state, ReadTextLines(state.RulesPath));
+}
+
+}  // namespace kv

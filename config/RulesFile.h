@@ -1,0 +1,23 @@
+#pragma once
+// The club's rules file beside the program: the three limits with their defaults, the file-name
+// template with its field definitions, and the character substitutions. Read once at start-up,
+// never written.
+#include <string>
+#include <vector>
+
+#include "app/WorkState.h"
+
+namespace kv {
+
+// The program's path with its extension replaced by ".txt" (no extension: ".txt" is appended).
+std::string RulesPathFor(const std::string& programPath);
+
+// Applies the rules lines to the state: every key is searched on every line; a line that is "end of
+// data" in any letter case ends the reading. Then derives FieldOrder and the substitution pairs.
+void ReadRulesLines(WorkState& state, const std::vector<std::string>& lines);
+
+// Reads state.RulesPath when a file exists there; a missing file changes nothing. Throws KvError
+// naming the file and the reason when it exists but cannot be read.
+void ReadRulesFile(WorkState& state);
+
+}  // namespace kv

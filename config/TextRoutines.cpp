@@ -1,0 +1,84 @@
+#include "config/TextRoutines.h"
+
+#include <cstdint>
+
+#include "platform/Files.h"
+
+namespace kv {
+
+namespace {
+// Compared as unsigned, so UTF-8 bytes (128 and above) are never trimmed.
+bool IsBlankCode(char c) {
+  return static_cast<unsigned char>(c) <= 32;
+}
+
+// The text after `key` in `line` up to `stop`, trimmed; nothing when the key is absent.
+std::optional<std::string> ValueAfterKey(const std::string& line, const std::string& key,
+                                         char stop) {
+  size_t p = LowerAscii(line).find(key);
+  if (p == std::string::npos) return std::nullopt;
+  return TextAfter(line, int(p + key.size()) + 1, stop);
+}
+}  // namespace
+
+std::string Trim(const std::string& s) {
+  size_t begin = 0, end = s.size();
+  while (begin < end && IsBlankCode(s[begin])) ++begin;
+  while (end > begin && IsBlankCode(s[end - 1])) --end;
+  return s.substr(begin, end - begin);
+}
+
+std::string TextAfter(const std::string& s, int from, char stop) {
+  size_t start = from < 1 ? 0 : size_t(from) - 1;
+  if (start >= s.size()) return {};
+  size_t end = s.find(stop, start);
+  if (end == std::string::npos) end = s.size();
+  return Trim(s.substr(start, end - start));
+}
+
+int PosOf(const std::string& s, char c) {
+  size_t p = s.find(c);
+  return p == std::string::npos ? 0 : int(p) + 1;
+}
+
+std::optional<int> ParseInt32(const std::string& text) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    magnitude = magnitude * 10 + (text[i] - '0');
+    if (magnitude > int64_t(INT32_MAX) + 1) return std::nullopt;  // stops growth before overflow
+  }
+  int64_t value = negative ? -magnitude : magnitude;
+  if (value > INT32_MAX || value < INT32_MIN) return std::nullopt;
+  return int(value);
+}
+
+bool ReadTextSetting(std::string& value, const std::string& line, const std::string& key,
+                     char stop) {
+  auto text = ValueAfterKey(line, key, stop);
+  if (!text || text->empty()) return false;
+  value = *text;
+  return true;
+}
+
+bool ReadIntSetting(int& value, const std::string& line, const std::string& key, char stop) {
+  auto text = ValueAfterKey(line, key, stop);
+  if (!text) return false;
+  auto number = ParseInt32(*text);
+  if (!number) return false;
+  value = *number;
+  return true;
+}
+
+bool IsAllDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace kv

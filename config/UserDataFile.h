@@ -1,0 +1,32 @@
+#pragma once
+// The user's own settings file in the application-data folder: the member identification, the three
+// limits and the start-up page choice, followed (for the user's information only) by the file-name
+// rules in effect and the activity log of the run that wrote it.
+#include <string>
+#include <vector>
+
+#include "app/WorkState.h"
+
+namespace kv {
+
+// The application-data folder followed by the rules file's name; empty when there is no folder.
+std::string UserDataPathFor(const std::string& appDataFolder, const std::string& rulesPath);
+
+// Applies the settings lines: "member = ", the three limits and "show setup page =". Reading stops
+// at a line that is exactly "END OF DATA" or "END OF USER DATA", so the format and log sections
+// (whose picture names may hold any key) are never taken as settings.
+void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines);
+
+// Reads state.UserDataPath when a file exists there; a missing file (or an empty path) changes
+// nothing. Throws KvError naming the file and the reason when it exists but cannot be read.
+void ReadUserDataFile(WorkState& state);
+
+// The eighteen entries of the file in order, the log lines included; each is written with CR LF.
+std::vector<std::string> UserDataLines(const WorkState& state);
+
+// Writes the file whole through a temporary file renamed over the old one, so a failed write leaves
+// the old file as it was; throws KvError naming the file and the reason. An empty UserDataPath (no
+// application-data folder) writes nothing.
+void WriteUserDataFile(const WorkState& state);
+
+}  // namespace kv

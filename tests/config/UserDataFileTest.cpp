@@ -1,0 +1,343 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "config/RulesFile.h"
+#include "config/UserDataFile.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+
+namespace kv {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class UserDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("kv-user-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+    std::filesystem::remove_all(dir_);
+  }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  static std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // A state as the example rules file leaves it, with the user's values set on top.
+  static WorkState Configured() {
+    WorkState s;
+    ReadRulesLines(
+        s, {"width <= 800 pixels", "height <= 600 pixels", "file size <= 250 kb",
+            "file name format = member_number_title : #M_#N_#T", "#M = Member number : #member",
+            "#N = Entry number : #number/2", "#T = Title : #title", "change \" /_\""});
+    s.DateStamp = "5/3/2011";
+    s.MemberId = "1234";
+    s.WidthLimit = 1024;
+    s.HeightLimit = 768;
+    s.SizeLimit = 300;
+    s.ShowSetupPage = false;
+    return s;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(UserDataTest, WrittenFormInOrder) {
+  WorkState s = Configured();
+  s.AddToLog("LOADED \"a.jpg\"");
+  s.AddToLog("SAVED \"b.jpg\"");
+  EXPECT_EQ(UserDataLines(s), (Lines{"KESTROVANE DATA",
+                                     "saved at 5/3/2011",
+                                     "member = 1234",
+                                     "width <= 1024 pixels",
+                                     "height <= 768 pixels",
+                                     "file size <= 300 kilobytes",
+                                     "show setup page = false",
+                                     "END OF USER DATA",
+                                     " ",
+                                     "FILE NAME FORMAT = member_number_title : #M_#N_#T",
+                                     "where:",
+                                     "#M = Member number : #member",
+                                     "#N = Entry number : #number",
+                                     "#T = Title : #title",
+                                     "change \" /_\"",
+                                     "END OF FORMAT DATA",
+                                     " ",
+                                     "LOG 5/3/2011",
+                                     "LOADED \"a.jpg\"",
+                                     "SAVED \"b.jpg\"",
+                                     "",
+                                     "END OF LOG"}));
+}
+
+TEST_F(UserDataTest, WithoutRulesAndLogTheOptionalLinesAreLeftOut) {
+  WorkState s;  // MemberId "*", no template, no fields, no change text, empty log
+  s.DateStamp = "31/12/2011";
+  EXPECT_EQ(UserDataLines(s), (Lines{"KESTROVANE DATA", "saved at 31/12/2011", "width <= 0 pixels",
+                                     "height <= 0 pixels", "file size <= 0 kilobytes",
+                                     "show setup page = true", "END OF USER DATA", " ",
+                                     "FILE NAME FORMAT =  : ", "where:", "END OF FORMAT DATA", " ",
+                                     "LOG 31/12/2011", "", "END OF LOG"}));
+}
+
+TEST_F(UserDataTest, FileBytesEndEveryLineWithCrLf) {
+  WorkState s = Configured();
+  s.UserDataPath = Path("kestrovane.txt");
+  s.AddToLog("one");
+  s.LogText += "two";  // a log not ended by a line end gets exactly one
+  WriteUserDataFile(s);
+  std::string bytes = Bytes(s.UserDataPath);
+  EXPECT_EQ(bytes.substr(0, 36), "KESTROVANE DATA\r\nsaved at 5/3/2011\r\n");
+  EXPECT_NE(bytes.find("LOG 5/3/2011\r\none\r\ntwo\r\nEND OF LOG\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
+  size_t bareLf = 0;
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bareLf += bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+  EXPECT_EQ(bareLf, 0u);
+}
+
+TEST_F(UserDataTest, WrittenFileReadsBackTheSame) {
+  struct Case {
+    std::string member;      // as written
+    std::string afterRules;  // MemberId as the rules file left it before reading
+    std::string expected;
+    int width, height, size;
+    bool show;
+  } cases[] = {
+      {"1234", "", "1234", 1024, 768, 300, false},
+      {"12, 34, 56", "", "12, 34, 56", 1, 2, 3, true},
+      {"*", "*", "*", 1400, 1050, 250, true},  // no member line written, "*" kept
+      {"", "", "", 800, 600, 0, false},        // "member = " alone changes nothing
+      {"Jos\xC3\xA9", "", "Jos\xC3\xA9", -1, 0, 2147483647, true},
+  };
+  for (const Case& c : cases) {
+    WorkState w = Configured();
+    w.UserDataPath = Path("kestrovane.txt");
+    w.MemberId = c.member;
+    w.WidthLimit = c.width;
+    w.HeightLimit = c.height;
+    w.SizeLimit = c.size;
+    w.ShowSetupPage = c.show;
+    WriteUserDataFile(w);
+    Lines written = ReadTextLines(w.UserDataPath);
+    EXPECT_EQ(std::count(written.begin(), written.end(), "member = " + c.member),
+              c.member == "*" ? 0 : 1)
+        << c.member;
+
+    WorkState r;
+    r.UserDataPath = w.UserDataPath;
+    r.MemberId = c.afterRules;
+    r.ShowSetupPage = !c.show;
+    ReadUserDataFile(r);
+    EXPECT_EQ(r.MemberId, c.expected) << c.member;
+    EXPECT_EQ(r.WidthLimit, c.width) << c.member;
+    EXPECT_EQ(r.HeightLimit, c.height) << c.member;
+    EXPECT_EQ(r.SizeLimit, c.size) << c.member;
+    EXPECT_EQ(r.ShowSetupPage, c.show) << c.member;
+    EXPECT_EQ(r.DefaultWidthLimit, 0) << "defaults come from the rules file only";
+    EXPECT_EQ(r.FieldCount, 0) << "field definitions come from the rules file only";
+  }
+}
+
+TEST_F(UserDataTest, ShowSetupPageValues) {
+  struct Case {
+    const char* line;
+    bool fromTrue, fromFalse;  // the result starting from true, and from false
+  } cases[] = {
+      {"show setup page = true", true, true},  {"show setup page = TRUE", false, false},
+      {"show setup page = yes", false, false}, {"Show Setup Page =true", true, true},
+      {"show setup page = ", true, false},    // empty: unchanged
+      {"show setup page=true", true, false},  // no blank before "=": no key
+  };
+  for (const Case& c : cases) {
+    WorkState a, b;
+    b.ShowSetupPage = false;
+    ReadUserDataLines(a, {c.line});
+    ReadUserDataLines(b, {c.line});
+    EXPECT_EQ(a.ShowSetupPage, c.fromTrue) << c.line;
+    EXPECT_EQ(b.ShowSetupPage, c.fromFalse) << c.line;
+  }
+}
+
+TEST_F(UserDataTest, StopLines) {
+  struct Case {
+    const char* line;
+    bool stops;
+  } cases[] = {{"END OF DATA", true},       {"END OF USER DATA", true},   {"end of data", false},
+               {"End Of Data", false},      {" END OF DATA", false},      {"END OF DATA.", false},
+               {"end of user data", false}, {"END OF FORMAT DATA", false}};
+  for (const Case& c : cases) {
+    WorkState s;
+    ReadUserDataLines(
+        s, {"member = A", "width <= 10 pixels", c.line, "member = B", "width <= 20 pixels",
+            "height <= 30 pixels", "file size <= 40 kb", "show setup page = false"});
+    EXPECT_EQ(s.MemberId, c.stops ? "A" : "B") << c.line;
+    EXPECT_EQ(s.WidthLimit, c.stops ? 10 : 20) << c.line;
+    EXPECT_EQ(s.HeightLimit, c.stops ? 0 : 30) << c.line;
+    EXPECT_EQ(s.SizeLimit, c.stops ? 0 : 40) << c.line;
+    EXPECT_EQ(s.ShowSetupPage, c.stops) << c.line;
+  }
+}
+
+TEST_F(UserDataTest, LogLinesWithKeysDoNotChangeSettings) {
+  WorkState w = Configured();
+  w.UserDataPath = Path("kestrovane.txt");
+  w.AddToLog("LOADED \"/pics/member = 99 width <= 5 pixels.jpg\"");
+  w.AddToLog("SAVED \"show setup page = true, file size <= 1 kb\"");
+  w.FormatLabel = "member = 77";  // the format section is not read either
+  WriteUserDataFile(w);
+  WorkState r;
+  r.UserDataPath = w.UserDataPath;
+  ReadUserDataFile(r);
+  EXPECT_EQ(r.MemberId, "1234");
+  EXPECT_EQ(r.WidthLimit, 1024);
+  EXPECT_EQ(r.SizeLimit, 300);
+  EXPECT_FALSE(r.ShowSetupPage);
+}
+
+TEST_F(UserDataTest, ThreeRunsKeepOnlyTheLastLog) {
+  const std::string path = Path("kestrovane.txt");
+  for (int run = 1; run <= 3; ++run) {
+    WorkState s;
+    s.UserDataPath = path;
+    s.DateStamp = "1/1/2024";
+    ReadUserDataFile(s);
+    if (run == 1) {
+      s.MemberId = "M7";
+      s.WidthLimit = 1600;
+      s.HeightLimit = 1200;
+      s.SizeLimit = 500;
+    }
+    s.AddToLog("run " + std::to_string(run) + " started");
+    s.AddToLog("run " + std::to_string(run) + " ended");
+    WriteUserDataFile(s);
+  }
+  Lines lines = ReadTextLines(path);
+  auto log = std::find(lines.begin(), lines.end(), "LOG 1/1/2024");
+  ASSERT_NE(log, lines.end());
+  EXPECT_EQ(Lines(log, lines.end()),
+            (Lines{"LOG 1/1/2024", "run 3 started", "run 3 ended", "", "END OF LOG"}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "END OF LOG"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "member = M7"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "width <= 1600 pixels"), 1);
+}
+
+TEST_F(UserDataTest, LimitsWithoutRulesCompleteTheSettingsButNotTheDefaults) {
+  WorkState s;
+  ReadUserDataLines(s,
+                    {"width <= 1024 pixels", "height <= 768 pixels", "file size <= 300 kilobytes"});
+  EXPECT_TRUE(s.ComputeSettingsValid());
+  EXPECT_EQ(s.DefaultWidthLimit, 0);
+  EXPECT_EQ(s.DefaultHeightLimit, 0);
+  EXPECT_EQ(s.DefaultSizeLimit, 0);
+}
+
+TEST_F(UserDataTest, HandMadeWindows1252FileIsConverted) {
+  WorkState s;
+  s.UserDataPath = Path("kestrovane.txt");
+  std::ofstream(s.UserDataPath, std::ios::binary) << "member = Jos\xE9\r\nwidth <= 640 p\n";
+  ReadUserDataFile(s);
+  EXPECT_EQ(s.MemberId, "Jos\xC3\xA9");
+  EXPECT_EQ(s.WidthLimit, 640);
+  WriteUserDataFile(s);
+  EXPECT_NE(Bytes(s.UserDataPath).find("member = Jos\xC3\xA9\r\n"), std::string::npos)
+      << "written back as UTF-8";
+}
+
+TEST_F(UserDataTest, MissingFileOrNoFolderChangesNothing) {
+  WorkState s;
+  s.UserDataPath = Path("none.txt");
+  ReadUserDataFile(s);
+  EXPECT_EQ(s.MemberId, "*");
+  s.UserDataPath.clear();
+  EXPECT_NO_THROW(ReadUserDataFile(s));
+  EXPECT_NO_THROW(WriteUserDataFile(s));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_));
+}
+
+TEST_F(UserDataTest, UserDataPathIsRulesNameInAppDataFolder) {
+  EXPECT_EQ(UserDataPathFor("/home/u/.config/", "/opt/kv/kestrovane.txt"),
+            "/home/u/.config/kestrovane.txt");
+  EXPECT_EQ(UserDataPathFor("/home/u/.config", "/opt/kv/kestrovane.txt"),
+            "/home/u/.config/kestrovane.txt");
+  EXPECT_EQ(UserDataPathFor("", "/opt/kv/kestrovane.txt"), "");
+}
+
+// A write that fails must leave the old file byte for byte, leave no temporary file behind, and
+// say which file and why.
+class FailedWriteTest : public UserDataTest {
+ protected:
+  void ExpectFailureKeepsOld(const std::string& target, const char* reasonPart) {
+    WorkState s = Configured();
+    s.UserDataPath = target;
+    s.LogText = std::string(8000, 'x') + "\r\n";
+    try {
+      WriteUserDataFile(s);
+      ADD_FAILURE() << "no error writing " << target;
+    } catch (const KvError& e) {
+      EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(reasonPart), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Bytes(Path("kestrovane.txt")), old_);
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) {
+      (void)entry;
+      ++entries;
+    }
+    EXPECT_EQ(entries, expectedEntries_) << "a temporary file was left behind";
+  }
+  void WriteOld() { std::ofstream(Path("kestrovane.txt"), std::ios::binary) << old_; }
+  std::string old_ = "KESTROVANE DATA\r\nmember = OLD\r\nEND OF USER DATA\r\n";
+  size_t expectedEntries_ = 1;
+};
+
+TEST_F(FailedWriteTest, FullDiskKeepsOldFile) {
+  // A file size limit fails the write part way, as a full disk would, even for root.
+  WriteOld();
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  ExpectFailureKeepsOld(Path("kestrovane.txt"), "large");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+}
+
+TEST_F(FailedWriteTest, TargetThatIsAFolderIsKept) {
+  WriteOld();
+  std::filesystem::create_directories(Path("taken.txt/inner"));
+  expectedEntries_ = 3;
+  ExpectFailureKeepsOld(Path("taken.txt"), "");
+  EXPECT_TRUE(std::filesystem::is_directory(Path("taken.txt/inner")));
+}
+
+TEST_F(FailedWriteTest, MissingFolderIsReported) {
+  WriteOld();
+  ExpectFailureKeepsOld(Path("gone/kestrovane.txt"), "No such file");
+}
+
+TEST_F(FailedWriteTest, ReadOnlyFolderKeepsOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from writing";
+  WriteOld();
+  std::filesystem::permissions(
+      dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  ExpectFailureKeepsOld(Path("kestrovane.txt"), "denied");
+}
+
+}  // namespace
+}  // namespace kv
