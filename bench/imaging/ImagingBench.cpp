@@ -1,0 +1,142 @@
+// Speed of the picture operations on a photo-sized picture, each also given as a multiple of
+// CopyBitmap24 of the same picture measured in the same run (printed after the table).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "imaging/Resample.h"
+#include "imaging/Rotate.h"
+#include "imaging/Sharpen.h"
+
+namespace kv {
+namespace {
+
+// Smooth gradients and soft shapes with a little sensor-like noise, like a photograph's content.
+Bitmap PhotoLike(int w, int h) {
+  Bitmap b(w, h, 3);
+  uint32_t noise = 12345;
+  int bpp = 0;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = RowAddress(b, y, bpp);
+    for (int x = 0; x < w; ++x) {
+      noise = noise * 1664525u + 1013904223u;
+      const double fx = double(x) / w, fy = double(y) / h;
+      const double dx = fx - 0.6, dy = fy - 0.4;
+      const double disc = dx * dx + dy * dy < 0.04 ? 80 : 0;
+      const int n = int(noise >> 29) - 4;
+      const double base[3] = {60 + 120 * fy + disc, 90 + 100 * fx * fy, 140 - 90 * fx + disc / 2};
+      for (int c = 0; c < 3; ++c) {
+        const int v = int(base[c] + 20 * std::sin(fx * 37 + c) * std::cos(fy * 23)) + n;
+        row[x * 3 + c] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+      }
+    }
+  }
+  return b;
+}
+
+const Bitmap& Large() {
+  static const Bitmap picture = PhotoLike(6000, 4000);
+  return picture;
+}
+const Bitmap& Fitted() {
+  static const Bitmap picture = PhotoLike(1400, 1050);
+  return picture;
+}
+
+template <class Operation>
+void Run(benchmark::State& state, const Bitmap& source, Operation operation) {
+  for (auto _ : state) {
+    Bitmap result = operation(source);
+    benchmark::DoNotOptimize(result.Data());
+  }
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(double(source.Width()) * source.Height() * double(state.iterations()) / 1e6,
+                         benchmark::Counter::kIsRate);
+}
+
+struct Entry {
+  const char* name;
+  const char* baseline;  // the copy of the same source picture
+  double target;         // at most this multiple of the baseline; 0 for none
+};
+const Entry kEntries[] = {
+    {"Copy/6000x4000", nullptr, 0},
+    {"Rotate90/6000x4000", "Copy/6000x4000", 2},
+    {"Rotate270/6000x4000", "Copy/6000x4000", 2},
+    {"FitToLimits/6000x4000_to_1400x1050", "Copy/6000x4000", 3},
+    {"FitToLimits_portable/6000x4000_to_1400x1050", "Copy/6000x4000", 0},
+    {"Copy/1400x1050", nullptr, 0},
+    {"Sharpen_r1.75/1400x1050", "Copy/1400x1050", 10},
+    {"Sharpen_r7.2/6000x4000", "Copy/6000x4000", 0},
+};
+
+void Register() {
+  auto add = [](const char* name, const Bitmap& (*source)(), auto operation) {
+    benchmark::RegisterBenchmark(name, [=](benchmark::State& s) { Run(s, source(), operation); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(1.0);
+  };
+  add(kEntries[0].name, Large, [](const Bitmap& s) { return CopyBitmap24(s); });
+  add(kEntries[1].name, Large, [](const Bitmap& s) { return RotateBitmap("rotate90", s); });
+  add(kEntries[2].name, Large, [](const Bitmap& s) { return RotateBitmap("rotate270", s); });
+  add(kEntries[3].name, Large, [](const Bitmap& s) { return FitToLimits(s, 1400, 1050); });
+  add(kEntries[4].name, Large, [](const Bitmap& s) {
+    const PictureSize size = FittedSize(s.Width(), s.Height(), 1400, 1050);
+    return ResampleBitmapWith<SoftExtended>(s, size.width, size.height);
+  });
+  add(kEntries[5].name, Fitted, [](const Bitmap& s) { return CopyBitmap24(s); });
+  add(kEntries[6].name, Fitted, [](const Bitmap& s) { return SharpenBitmap(s, 1.75, 50); });
+  add(kEntries[7].name, Large, [](const Bitmap& s) { return SharpenBitmap(s, 7.2, 80); });
+}
+
+// Keeps each benchmark's mean time and prints the ratios to the copies when the run ends.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.iterations > 0)
+        times_[run.run_name.function_name] = {run.real_accumulated_time / double(run.iterations),
+                                              run.cpu_accumulated_time / double(run.iterations)};
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    // Wall-clock and processor time both, since a busy machine stretches the first.
+    std::printf("\n%-44s %9s %9s %9s %9s  %s\n", "operation", "real ms", "cpu ms", "x copy", "(cpu)", "target");
+    for (const Entry& e : kEntries) {
+      auto it = times_.find(e.name);
+      if (it == times_.end()) continue;
+      std::printf("%-44s %9.2f %9.2f", e.name, it->second.real * 1e3, it->second.cpu * 1e3);
+      auto base = e.baseline ? times_.find(e.baseline) : times_.end();
+      if (base != times_.end()) {
+        const double real = it->second.real / base->second.real, cpu = it->second.cpu / base->second.cpu;
+        std::printf(" %9.2f %9.2f", real, cpu);
+        if (e.target > 0) std::printf("  %.0fx: %s", e.target, real <= e.target ? "met" : "NOT MET");
+      }
+      std::printf("\n");
+    }
+  }
+
+ private:
+  struct Times {
+    double real = 0, cpu = 0;
+  };
+  std::map<std::string, Times> times_;
+};
+
+}  // namespace
+}  // namespace kv
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  kv::Register();
+  kv::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
