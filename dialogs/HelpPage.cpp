@@ -1,19 +1,63 @@
 #include "dialogs/HelpPage.h"
 
+#include <QFont>
+#include <QStringList>
+
+#include "app/MainForm.h"
 #include "app/Windows.h"
+#include "forms/HelpText.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 
 namespace kv {
 
+namespace {
+constexpr int PageWidth = 510;
+constexpr int DesignHeight = 400;
+constexpr int ShownHeight = 540;
+// Wider than every shortcut's key text, so the descriptions after the second Tab line up.
+constexpr int TabStop = 56;
+}  // namespace
+
 TLogForm::TLogForm(QWidget* parent) : KvDialog(parent) {
+  setObjectName("LogForm");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   setWindowTitle("Help information");
+  SetColor(this, clCream);
+  setFixedSize(PageWidth, DesignHeight);
+
   Memo1 = new QPlainTextEdit(this);
+  Memo1->setObjectName("Memo1");
+  QFont arial("Arial");
+  arial.setPixelSize(13);
+  arial.setBold(true);
+  arial.setItalic(true);
+  Memo1->setFont(arial);
+  QPalette palette = Memo1->palette();
+  palette.setColor(QPalette::Base, ToQColor(clCream));
+  Memo1->setPalette(palette);
+  Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  Memo1->setTabChangesFocus(false);  // Tab types a Tab
+  Memo1->setTabStopDistance(TabStop);
+  QStringList lines;
+  for (const std::string& line : HelpTextLines()) lines << Q(line);
+  Memo1->setPlainText(lines.join('\n'));
+  connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
+  Memo1->setGeometry(rect());
 }
 
 void ShowHelpPage() {
   TLogForm* page = App().LogForm;
-  page->resize(page->width(), 540);
+  page->setFixedHeight(ShownHeight);
+  page->Memo1->setGeometry(page->rect());  // the memo fills the page
+  if (const QWidget* main = App().MainForm) {
+    const QRect m = main->geometry();
+    page->setGeometry(m.left() + (m.width() - PageWidth) / 2,
+                      m.top() + (m.height() - ShownHeight) / 2, PageWidth, ShownHeight);
+  }
   SetPointer(PointerShape::Default);
   ShowModal(*page);
 }

@@ -223,9 +223,10 @@ TEST_F(Foundation, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
     throw KvError("Cannot read picture file \"/x/y.jpg\": broken");
   };
   MainForm().show();
+  const size_t before = Shown().size();  // start-up may have shown the settings page
   QTest::mouseClick(MainForm().Image1, Qt::LeftButton, {}, QPoint(100, 200));
-  ASSERT_EQ(Shown().size(), 1u);
-  EXPECT_NE(Shown()[0].title.find("Kestrovane"), std::string::npos);
+  ASSERT_EQ(Shown().size(), before + 1);
+  EXPECT_NE(Shown().back().title.find("Kestrovane"), std::string::npos);
   // The window still answers.
   SetStep(StepRow::Step4);
   EXPECT_EQ(State().Step, 4);
