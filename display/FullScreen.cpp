@@ -1,7 +1,12 @@
 #include "display/FullScreen.h"
 
-#include "app/Windows.h"
+#include <QKeyEvent>
 
+#include "app/MainForm.h"
+#include "app/Windows.h"
+#include "display/DisplayGeometry.h"
+#include "imaging/Resample.h"
+#include "platform/Canvas.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 
@@ -10,11 +15,89 @@ namespace kv {
 TFullScreen::TFullScreen(QWidget* parent) : KvDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
   Image1 = new ImageControl(this);
+  Image1->OnMouseDown = [this](const MouseEventInfo& e) { Image1MouseDown(e); };
+  Image1->OnMouseMove = [this](const MouseEventInfo& e) { Image1MouseMove(e); };
+  Image1->OnMouseUp = [this](const MouseEventInfo& e) { Image1MouseUp(e); };
 }
 
 void TFullScreen::PlaceOnScreen() {
   setGeometry(0, 0, ScreenWidth(), ScreenHeight());
   Image1->setGeometry(0, 0, ScreenWidth(), ScreenHeight());
+}
+
+bool TFullScreen::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate) Guarded([this] { FormActivate(); });
+  return KvDialog::event(e);
+}
+
+void TFullScreen::keyPressEvent(QKeyEvent* e) {
+  // Escape arrives here as Qt::Key_Escape; the handler speaks virtual key codes.
+  Guarded([&] { FormKeyDown(e->key() == Qt::Key_Escape ? 27 : e->key()); });
+}
+
+std::string TFullScreen::Mode() const { return S(windowTitle()); }
+
+void TFullScreen::FormActivate() {
+  // Qt widgets paint through a backing store: each repaint is composed off-screen and shown in
+  // one piece, so the whole-screen redraws while dragging do not flicker.
+  ViewBitmap = MainForm().GetWorkBitmap();
+  FittedViewBitmap = Bitmap();
+  ViewDragging = false;
+  if (ViewBitmap) ShowFullScreen(*ViewBitmap, Mode());
+}
+
+void TFullScreen::FormKeyDown(int key) {
+  if (key == 27) done(2);
+}
+
+void TFullScreen::ShowFullScreen(const Bitmap& picture, const std::string& mode) {
+  if (picture.Empty()) return;
+  const int width = Image1->width(), height = Image1->height();
+  Bitmap& surface = Image1->Surface();
+  if (surface.Width() != width || surface.Height() != height) surface.SetSize(width, height);
+  Canvas canvas(surface);
+  canvas.BrushColor = clBlack;
+  canvas.FillRect({0, 0, width, height});
+  if (mode == "Full") {
+    const Rect r = FullViewRect(width, height, picture.Width(), picture.Height());
+    ResampleInto(picture, FittedViewBitmap, r.Width(), r.Height());
+    canvas.Draw(r.left, r.top, FittedViewBitmap);
+  } else if (mode == "Pixels") {
+    const Rect r = PixelsViewRect(width, height, picture.Width(), picture.Height());
+    ViewOffsetX = r.left;
+    ViewOffsetY = r.top;
+    canvas.Draw(r.left, r.top, picture);
+  }
+  Image1->update();
+}
+
+void TFullScreen::DrawPixelsAt(int x, int y) {
+  Canvas canvas(Image1->Surface());
+  canvas.BrushColor = clBlack;
+  canvas.FillRect({0, 0, Image1->Surface().Width(), Image1->Surface().Height()});
+  canvas.Draw(x, y, *ViewBitmap);
+  Image1->RepaintNow();
+}
+
+void TFullScreen::Image1MouseDown(const MouseEventInfo& e) {
+  // Only a picture larger than the screen can be dragged.
+  if (Mode() != "Pixels" || !ViewBitmap) return;
+  if (ViewBitmap->Width() <= ScreenWidth() && ViewBitmap->Height() <= ScreenHeight()) return;
+  DragStartX = e.x;
+  DragStartY = e.y;
+  ViewDragging = true;
+}
+
+void TFullScreen::Image1MouseMove(const MouseEventInfo& e) {
+  if (!ViewDragging) return;
+  DrawPixelsAt(ViewOffsetX + e.x - DragStartX, ViewOffsetY + e.y - DragStartY);
+}
+
+void TFullScreen::Image1MouseUp(const MouseEventInfo& e) {
+  if (!ViewDragging) return;
+  ViewOffsetX += e.x - DragStartX;
+  ViewOffsetY += e.y - DragStartY;
+  ViewDragging = false;
 }
 
 void OpenFullScreen(const std::string& caption) {

@@ -1,0 +1,239 @@
+// The crop selection driven by real mouse events on the main window's picture control in step 3,
+// with a 3000 x 2000 picture shown 730 x 487 at (35, 91).
+#include "DisplayFixture.h"
+
+namespace kv::test {
+namespace {
+
+class CropSelection : public DisplayTest {
+ protected:
+  void SetUp() override {
+    DisplayTest::SetUp();
+    ShowInStep3(PlainPicture(3000, 2000));
+  }
+  // A selection (100,150)-(400,400) made with the mouse.
+  void Select() {
+    Drag(100, 150, 400, 400);
+    ASSERT_TRUE(Display().HasSelection);
+    ASSERT_EQ(Selection(), (Corners{100, 150, 400, 400}));
+  }
+};
+
+TEST_F(CropSelection, WholeShownPictureMapsToWholePicture) {
+  Drag(kShown.left, kShown.top, kShown.right - 1, kShown.bottom - 1);
+  EXPECT_TRUE(Display().HasSelection);
+  EXPECT_FALSE(Display().Dragging);
+  EXPECT_EQ(State().CropRect, (Rect{0, 0, 3000, 2000}));
+  EXPECT_EQ(MainForm().StatusText(),
+            "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500  SELECTION W= 3000 H= 2000 W/H= 1.500");
+  EXPECT_EQ(CurrentPointer(), PointerShape::Default);
+  // The dotted rubber band stays on screen: black on every other pixel of the top row, over the
+  // picture; the frame outside it is solid.
+  EXPECT_EQ(At(kShown.left, kShown.top), clBlack);
+  EXPECT_EQ(At(kShown.left + 1, kShown.top), kPictureColor);
+  EXPECT_EQ(At(kShown.left + 2, kShown.top), clBlack);
+  EXPECT_EQ(At(kShown.left + 1, kShown.top - 1), clBlack);
+}
+
+TEST_F(CropSelection, FirstCornerMapsWithOneScale) {
+  Drag(kShown.left + 73, kShown.top + 72, kShown.right - 1, kShown.bottom - 1);
+  EXPECT_EQ(State().CropRect, (Rect{300, 295, 3000, 2000}));
+}
+
+TEST_F(CropSelection, DragEndingOutsideThePictureIsClamped) {
+  Drag(kShown.left + 73, kShown.top + 72, 1500, 1100);
+  EXPECT_EQ(Selection(), (Corners{108, 163, 764, 577}));
+  EXPECT_EQ(State().CropRect, (Rect{300, 295, 3000, 2000}));
+  // Dragged up and to the left beyond the picture: corners ordered and clamped.
+  Press(5, 300);  // outside the picture: cancels
+  Release(5, 300);
+  Drag(300, 300, 1, 1);
+  EXPECT_EQ(Selection(), (Corners{35, 91, 300, 300}));
+}
+
+TEST_F(CropSelection, RubberBandFollowsThePointer) {
+  Press(100, 150);
+  EXPECT_TRUE(Display().Dragging);
+  EXPECT_EQ(Display().DisplaySnapshot.Width(), 730);
+  EXPECT_EQ(Display().DisplaySnapshot.Height(), 487);
+  MoveHeld(300, 300);
+  EXPECT_EQ(At(100, 150), clBlack);
+  EXPECT_EQ(At(300, 300), clBlack);
+  EXPECT_EQ(At(300, 150), clBlack);
+  MoveHeld(200, 250);
+  EXPECT_EQ(At(300, 300), kPictureColor) << "the earlier band is gone";
+  EXPECT_EQ(At(200, 250), clBlack);
+  Release(200, 250);
+}
+
+TEST_F(CropSelection, ClickWithoutMovingLeavesNoSelection) {
+  Press(300, 300);
+  Release(300, 300);
+  EXPECT_FALSE(Display().HasSelection);
+  EXPECT_FALSE(Display().Dragging);
+  EXPECT_EQ(MainForm().StatusText(), "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500 (EXCEEDS SIZE LIMITS)");
+  // Ending on the same row cancels too.
+  Drag(100, 300, 400, 300);
+  EXPECT_FALSE(Display().HasSelection);
+}
+
+TEST_F(CropSelection, AdjustingBySidesAndMovingWhole) {
+  struct Case {
+    const char* what;
+    QPoint press, release;
+    int mode;
+    Corners after;
+  } cases[] = {
+      {"3 pixels inside the top-left corner: top side", {103, 153}, {103, 173}, DragTop, {100, 170, 400, 400}},
+      {"top-right corner: right side", {400, 150}, {420, 160}, DragRight, {100, 150, 420, 400}},
+      {"bottom side", {250, 402}, {250, 452}, DragBottom, {100, 150, 400, 450}},
+      {"bottom-left corner: left side", {100, 400}, {60, 380}, DragLeft, {60, 150, 400, 400}},
+      {"inside: the whole rectangle", {250, 300}, {260, 290}, DragMove, {110, 140, 410, 390}},
+      {"right side beyond the picture stops at its last column", {400, 300}, {900, 300}, DragRight, {100, 150, 764, 400}},
+      {"left side dragged past the right side", {100, 300}, {500, 300}, DragLeft, {400, 150, 500, 400}},
+      {"moved off the top-left: each corner clamped", {250, 300}, {1, 1}, DragMove, {35, 91, 151, 101}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Select();
+    Press(c.press.x(), c.press.y());
+    EXPECT_EQ(Display().DragMode, c.mode);
+    EXPECT_EQ(Display().LastMouseX, c.press.x());
+    MoveHeld(c.release.x(), c.release.y());
+    EXPECT_EQ(Selection(), (Corners{100, 150, 400, 400})) << "moves only show the candidate";
+    EXPECT_EQ(At(c.after.x1, c.after.y1), clBlack) << "rubber band at the candidate";
+    Release(c.release.x(), c.release.y());
+    EXPECT_EQ(Selection(), c.after);
+    EXPECT_EQ(Display().DragMode, DragNone);
+    EXPECT_TRUE(Display().HasSelection);
+    EXPECT_EQ(State().CropRect, CropRectFor(c.after, kShown, 3000, 2000));
+    EXPECT_NE(MainForm().StatusText().find("  SELECTION W= "), std::string::npos);
+    Press(5, 5);  // outside the picture with the default pointer: cancels for the next case
+    Release(5, 5);
+    ASSERT_FALSE(Display().HasSelection);
+  }
+}
+
+TEST_F(CropSelection, PressAwayFromTheSelectionDoesNothing) {
+  Select();
+  Press(600, 500);
+  EXPECT_EQ(Display().DragMode, DragNone);
+  MoveHeld(650, 520);
+  Release(650, 520);
+  EXPECT_TRUE(Display().HasSelection);
+  EXPECT_EQ(Selection(), (Corners{100, 150, 400, 400}));
+}
+
+TEST_F(CropSelection, ShiftStartsANewRectangle) {
+  Select();
+  Press(200, 200, Qt::ShiftModifier);
+  EXPECT_TRUE(Display().Dragging);
+  EXPECT_FALSE(Display().HasSelection);
+  EXPECT_EQ(At(100, 150), kPictureColor) << "the old rectangle was wiped";
+  MoveHeld(300, 350, Qt::ShiftModifier);
+  // A release with Shift held keeps dragging; a press meanwhile is ignored.
+  Release(300, 350, Qt::ShiftModifier);
+  EXPECT_TRUE(Display().Dragging);
+  Press(500, 500);
+  EXPECT_EQ(Display().SelX1, 200);
+  Hover(320, 360);
+  EXPECT_EQ(Selection(), (Corners{200, 200, 320, 360}));
+  Release(320, 360);
+  EXPECT_FALSE(Display().Dragging);
+  EXPECT_TRUE(Display().HasSelection);
+  EXPECT_EQ(Selection(), (Corners{200, 200, 320, 360}));
+}
+
+TEST_F(CropSelection, PointerShapesOverTheSelection) {
+  Select();
+  struct Case {
+    int x, y;
+    PointerShape shape;
+  } cases[] = {
+      {250, 150, PointerShape::SizeNS}, {400, 250, PointerShape::SizeWE}, {250, 403, PointerShape::SizeNS},
+      {97, 250, PointerShape::SizeWE},  {250, 250, PointerShape::HandPoint}, {600, 500, PointerShape::Default},
+      {100, 150, PointerShape::SizeNS},  // top-left corner: top side
+  };
+  for (const auto& c : cases) {
+    Hover(c.x, c.y);
+    EXPECT_EQ(CurrentPointer(), c.shape) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(CropSelection, CtrlResetsThePointerAndDrawsNothing) {
+  Select();
+  Hover(250, 250);
+  ASSERT_EQ(CurrentPointer(), PointerShape::HandPoint);
+  Canvas(MainForm().Image1->Surface()).SetPixel(300, 300, clBlue);
+  Hover(250, 250, Qt::ControlModifier);
+  EXPECT_EQ(CurrentPointer(), PointerShape::Default);
+  EXPECT_EQ(At(300, 300), clBlue) << "nothing drawn";
+  Hover(250, 250);
+  EXPECT_EQ(At(300, 300), kPictureColor) << "without Ctrl the band is redrawn over the snapshot";
+}
+
+TEST_F(CropSelection, SizingPointerOutsideThePictureStartsAnAdjustment) {
+  Drag(300, 300, 764, 400);  // right side on the picture's last column
+  Hover(767, 350);
+  ASSERT_EQ(CurrentPointer(), PointerShape::SizeWE);
+  Press(767, 350);
+  EXPECT_TRUE(Display().HasSelection) << "no redraw: the pointer is not the default";
+  EXPECT_EQ(Display().DragMode, DragRight);
+  Release(700, 350);
+  EXPECT_EQ(Selection(), (Corners{300, 300, 697, 400}));
+}
+
+TEST_F(CropSelection, PressOutsideThePictureCancels) {
+  Select();
+  Press(10, 300);
+  EXPECT_FALSE(Display().HasSelection);
+  EXPECT_FALSE(Display().Dragging);
+  EXPECT_EQ(At(100, 150), kPictureColor) << "redrawn without the rectangle";
+  Release(10, 300);
+  EXPECT_FALSE(Display().HasSelection);
+}
+
+TEST_F(CropSelection, RightButtonIsIgnored) {
+  Press(100, 150, {}, Qt::RightButton);
+  EXPECT_FALSE(Display().Dragging);
+  Release(100, 150, {}, Qt::RightButton);
+  Select();
+  Press(250, 300, {}, Qt::RightButton);
+  EXPECT_EQ(Display().DragMode, DragNone);
+  Release(300, 300, {}, Qt::RightButton);
+  EXPECT_EQ(Selection(), (Corners{100, 150, 400, 400}));
+}
+
+TEST_F(CropSelection, OnlyInStepThreeWithAPicture) {
+  for (int step : {2, 4}) {
+    State().Step = step;
+    SetPointer(PointerShape::HandPoint);
+    Hover(300, 300);
+    EXPECT_EQ(CurrentPointer(), PointerShape::Default);
+    Drag(100, 150, 400, 400);
+    EXPECT_FALSE(Display().HasSelection);
+    EXPECT_FALSE(Display().Dragging);
+  }
+  State().Step = 3;
+  State().WorkBitmap = std::make_shared<Bitmap>();
+  Drag(100, 150, 400, 400);
+  EXPECT_FALSE(Display().Dragging);
+  EXPECT_FALSE(Display().HasSelection);
+}
+
+TEST_F(CropSelection, SubPixelSelectionOnAnEnlargedPictureGivesAnEmptyRectangle) {
+  ShowInStep3(PlainPicture(100, 50));  // 7.3 screen pixels per picture pixel
+  const Rect r = Display().ImageRect;
+  Drag(r.left + 10, r.top + 10, r.left + 12, r.top + 40);
+  EXPECT_TRUE(Display().HasSelection);
+  EXPECT_EQ(State().CropRect.Width(), 0);
+  EXPECT_EQ(MainForm().StatusText(),
+            "FILE \"harbour.jpg\"  W= 100 H= 50 W/H= 2.000  SELECTION W= 0 H= 4 W/H= 0.000");
+  Press(5, 5);
+  Release(5, 5);
+  Drag(r.left + 10, r.top + 10, r.left + 40, r.top + 12);
+  EXPECT_EQ(MainForm().StatusText(), "FILE \"harbour.jpg\"  W= 100 H= 50 W/H= 2.000  SELECTION W= 4 H= 0 W/H= -");
+}
+
+}  // namespace
+}  // namespace kv::test
