@@ -1,6 +1,8 @@
 #pragma once
 // Every use of libjpeg lives in JpegCodec.cpp: decoding pictures and encoding entries.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,5 +14,42 @@ namespace kv {
 // jpeg_set_quality(quality, TRUE), sequential coding. Encoded into memory; the caller writes it.
 // Throws KvError with libjpeg's reason when encoding fails.
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
+
+// Decoding: libjpeg's default (exact) DCT and upsampling, straight into blue-green-red rows.
+// Greyscale gives equal red, green and blue; CMYK and YCCK are converted to RGB, honouring the
+// inverted values Adobe writes (read from the Adobe marker). Premature end of the data is an error
+// (libjpeg would fill the rest with grey); lesser warnings such as stray bytes before a marker are
+// tolerated. A picture above maxPixels is refused before anything is allocated. Throws KvError
+// with the reason alone (libjpeg's own message, or the size guard's); the caller adds the file.
+Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels);
+// Same, reading from an open file from its current position.
+Bitmap DecodeJpegFile(std::FILE* file, int64_t maxPixels);
+
+// Reads a JPEG file row by row, never holding the whole picture: the same rows, bytes and errors
+// as LoadPicture, with messages "Cannot read picture file "<path>": <reason>". A file that ends
+// early throws from ReadRow (or, for a progressive file, from the constructor, which reads every
+// scan first). After an exception the reader can only be destroyed.
+class JpegRowReader {
+ public:
+  explicit JpegRowReader(const std::string& path);
+  ~JpegRowReader();
+  JpegRowReader(const JpegRowReader&) = delete;
+  JpegRowReader& operator=(const JpegRowReader&) = delete;
+
+  int Width() const;
+  int Height() const;
+  // Index of the row the next ReadRow delivers.
+  int NextRow() const;
+  // Writes Width() pixels (3 bytes each, blue-green-red) for the next row.
+  void ReadRow(uint8_t* bgrRow);
+  // Passes over count rows (clamped to the rows left) without colour conversion, through
+  // libjpeg-turbo's jpeg_skip_scanlines: the quick way to the top of a crop.
+  void SkipRows(int count);
+
+ private:
+  struct State;
+  std::string path_;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace kv

@@ -1,0 +1,89 @@
+#include "imaging/PictureFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "imaging/BmpDecode.h"
+#include "imaging/JpegCodec.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace kv {
+
+std::string PictureFileMessage(const std::string& path, const std::string& reason) {
+  return "Cannot read picture file " + FileMessage(path, reason);
+}
+
+void CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels) {
+  if (width > 0 && height > 0 && width * height <= maxPixels) return;
+  if (width <= 0 || height <= 0)
+    throw KvError("the picture claims " + std::to_string(width) + " x " + std::to_string(height) +
+                  " pixels, which is no picture");
+  throw KvError("the picture claims " + std::to_string(width) + " x " + std::to_string(height) +
+                " pixels, more than the " + std::to_string(maxPixels / 1'000'000) +
+                "-megapixel maximum");
+}
+
+const char* SniffPictureFormat(const uint8_t* h, size_t n) {
+  auto starts = [&](const char* magic, size_t len, size_t at = 0) {
+    return n >= at + len && std::memcmp(h + at, magic, len) == 0;
+  };
+  if (starts("\xFF\xD8\xFF", 3)) return "JPEG";
+  if (starts("BM", 2)) return "BMP";
+  if (starts("\x89PNG\r\n\x1A\n", 8)) return "PNG";
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return "GIF";
+  if (starts("II*\0", 4) || starts("MM\0*", 4)) return "TIFF";
+  if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return "WebP";
+  return nullptr;
+}
+
+void AdviseLargePages(Bitmap& bitmap) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kPage = 4096, kLarge = uintptr_t(2) << 20;
+  const size_t size = size_t(bitmap.BytesPerLine()) * size_t(bitmap.Height());
+  if (size < 2 * kLarge) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(bitmap.Data()) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(bitmap.Data()) + size) & ~(kPage - 1);
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // failure is harmless
+#else
+  (void)bitmap;
+#endif
+}
+
+FilePtr OpenPictureFile(const std::string& path, const char* format) {
+  errno = 0;
+  FilePtr file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw KvError(std::string("the file cannot be opened (") + std::strerror(errno) + ")");
+  uint8_t head[16];
+  errno = 0;
+  const size_t got = std::fread(head, 1, sizeof head, file.get());
+  if (std::ferror(file.get()))
+    throw KvError(std::string("the file cannot be read (") + std::strerror(errno) + ")");
+  if (got == 0) throw KvError("the file is empty");
+  const char* actual = SniffPictureFormat(head, got);
+  if (actual && std::strcmp(actual, format) != 0)
+    throw KvError(std::string("the file holds a ") + actual + " picture, not a " + format + " one");
+  if (std::fseek(file.get(), 0, SEEK_SET) != 0)
+    throw KvError(std::string("the file cannot be read (") + std::strerror(errno) + ")");
+  return file;
+}
+
+Bitmap LoadPicture(const std::string& path) {
+  const std::string ext = LowerAscii(ExtensionPart(path));
+  try {
+    if (ext == ".jpg") return DecodeJpegFile(OpenPictureFile(path, "JPEG").get(), kMaxPicturePixels);
+    if (ext == ".bmp") return DecodeBmpFile(OpenPictureFile(path, "BMP").get(), kMaxPicturePixels);
+    throw KvError("only \".jpg\" and \".bmp\" files can be loaded");
+  } catch (const KvError& e) {
+    throw KvError(PictureFileMessage(path, e.what()));
+  } catch (const std::bad_alloc&) {
+    throw KvError(PictureFileMessage(path, "not enough memory"));
+  }
+}
+
+}  // namespace kv

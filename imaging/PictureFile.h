@@ -1,0 +1,53 @@
+#pragma once
+// Loading a picture file into the 24-bit working picture: the one function every load path uses
+// (the open dialog, the start-up picture, Ctrl+L, the headless maker), plus the pieces the two
+// decoders share (the size guard, the format sniffer, the file opener).
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "imaging/Raster.h"
+
+namespace kv {
+
+// Largest picture a header may ask for (decimal megapixels). A 256-megapixel picture takes 768 MB
+// as a 24-bit bitmap; anything larger is refused before any memory is allocated.
+constexpr int64_t kMaxPicturePixels = 256'000'000;
+
+// Loads a ".jpg" (libjpeg) or ".bmp" file, chosen by the lower-cased extension, into a 24-bit
+// bitmap (blue, green, red; rows padded to 4 bytes). Greyscale becomes equal red, green and blue.
+// EXIF orientation is not applied. Throws KvError
+//   Cannot read picture file "<path>": <reason>
+// for any other extension, a missing or unreadable file, a file holding another format, a picture
+// above the size maximum, and any truncated or damaged file.
+Bitmap LoadPicture(const std::string& path);
+
+// Cannot read picture file "<path>": <reason>
+std::string PictureFileMessage(const std::string& path, const std::string& reason);
+
+// Throws KvError("the picture claims W x H pixels, more than the N-megapixel maximum") when
+// width * height exceeds maxPixels (computed in 64 bits).
+void CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels);
+
+// "JPEG", "BMP", "PNG", "GIF", "TIFF" or "WebP" by the file's first bytes; nullptr when none fits.
+const char* SniffPictureFormat(const uint8_t* head, size_t size);
+
+// Asks the system to back a new picture's memory with large pages where it can (Linux's
+// transparent huge pages in "madvise" mode): a 24-megapixel picture then takes ~40 page faults
+// instead of ~18,000, which on some virtual machines costs more than decoding it. Only a hint: no
+// effect elsewhere, and no change to the contents.
+void AdviseLargePages(Bitmap& bitmap);
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a file for reading and checks that its first bytes are those of `format` ("JPEG" or
+// "BMP"); the file is left at its start. Throws KvError with the reason alone: the system's reason
+// when it cannot be opened or read, "the file is empty", or "the file holds a PNG picture, not a
+// JPEG one". A file whose start fits no known format is left to the decoder to judge.
+FilePtr OpenPictureFile(const std::string& path, const char* format);
+
+}  // namespace kv

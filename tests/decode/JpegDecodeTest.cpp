@@ -1,0 +1,300 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "TempFolder.h"
+#include "imaging/JpegCodec.h"
+#include "imaging/PictureFile.h"
+#include "platform/Error.h"
+
+namespace kv::test {
+namespace {
+
+JpegSpec Photo(int w, int h) {
+  JpegSpec s;
+  s.width = w;
+  s.height = h;
+  s.sample = PhotoLikeSample;
+  return s;
+}
+
+// The loader must give exactly what libjpeg gives with its default settings, in blue-green-red.
+void ExpectSameAsLibjpeg(const Bitmap& b, const Bytes& jpeg) {
+  int w = 0, h = 0;
+  const Bytes rgb = ReferenceRgb(jpeg, w, h);
+  ASSERT_FALSE(rgb.empty());
+  ASSERT_EQ(b.Width(), w);
+  ASSERT_EQ(b.Height(), h);
+  ASSERT_EQ(b.BytesPerPixel(), 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint8_t* ref = rgb.data() + (size_t(y) * w + x) * 3;
+      ASSERT_EQ(Bgr(b, x, y), (std::array<uint8_t, 3>{ref[2], ref[1], ref[0]})) << x << "," << y;
+    }
+}
+
+struct Coding {
+  const char* name;
+  int width, height;
+  bool progressive, arithmetic, fullChroma;
+  int restartRows;
+};
+
+void PrintTo(const Coding& c, std::ostream* os) { *os << c.name; }
+
+class JpegCodings : public TempFolder, public ::testing::WithParamInterface<Coding> {};
+
+TEST_P(JpegCodings, DecodeExactlyAsLibjpegDefaults) {
+  const Coding& c = GetParam();
+  JpegSpec spec = Photo(c.width, c.height);
+  spec.progressive = c.progressive;
+  spec.arithmetic = c.arithmetic;
+  spec.fullChroma = c.fullChroma;
+  spec.restartRows = c.restartRows;
+  const Bytes jpeg = MakeJpeg(spec);
+  ASSERT_FALSE(jpeg.empty());
+  ExpectSameAsLibjpeg(LoadPicture(Write("p.jpg", jpeg)), jpeg);
+  ExpectSameAsLibjpeg(DecodeJpeg(jpeg.data(), jpeg.size(), kMaxPicturePixels), jpeg);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, JpegCodings,
+                         ::testing::Values(Coding{"Baseline", 61, 37, false, false, false, 0},
+                                           Coding{"OnePixel", 1, 1, false, false, false, 0},
+                                           Coding{"FullChroma", 33, 20, false, false, true, 0},
+                                           Coding{"Restarts", 50, 50, false, false, false, 1},
+                                           Coding{"Progressive", 61, 37, true, false, false, 0},
+                                           Coding{"Arithmetic", 61, 37, false, true, false, 0},
+                                           Coding{"ProgressiveArithmetic", 45, 70, true, true, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TempFolder, GreyJpegGivesEqualRedGreenBlue) {
+  JpegSpec spec;
+  spec.width = 256;
+  spec.height = 3;
+  spec.kind = JpegKind::kGrey;
+  spec.quality = 100;
+  spec.sample = [](int x, int, uint8_t* g) { *g = uint8_t(x); };
+  const Bytes jpeg = MakeJpeg(spec);
+  const Bitmap b = LoadPicture(Write("grey.jpg", jpeg));
+  ExpectSameAsLibjpeg(b, jpeg);
+  for (int x = 0; x < 256; ++x) {
+    const auto p = Bgr(b, x, 1);
+    EXPECT_EQ(p[0], p[1]);
+    EXPECT_EQ(p[1], p[2]);
+    EXPECT_NEAR(p[0], x, 2);  // the grey ramp survives at quality 100
+  }
+}
+
+// CMYK and YCCK: flat 16 x 16 patches of known ink, checked at their centres.
+struct Ink {
+  uint8_t c, m, y, k;
+  std::array<uint8_t, 3> bgr;  // expected: red = (255 - C) * (255 - K) / 255 and so on
+};
+const Ink kInks[] = {
+    {0, 0, 0, 0, {255, 255, 255}},   {255, 0, 0, 0, {255, 255, 0}},   {0, 255, 255, 0, {0, 0, 255}},
+    {0, 0, 0, 255, {0, 0, 0}},       {0, 0, 0, 128, {127, 127, 127}}, {100, 50, 0, 60, {195, 157, 119}},
+    {0, 0, 255, 0, {0, 255, 255}},   {30, 200, 90, 10, {161, 53, 215}},
+};
+
+struct InkCase {
+  const char* name;
+  JpegKind kind;
+  bool adobe;  // Adobe marks its files and stores 255 - ink
+};
+
+void PrintTo(const InkCase& c, std::ostream* os) { *os << c.name; }
+
+class InkJpegs : public TempFolder, public ::testing::WithParamInterface<InkCase> {};
+
+TEST_P(InkJpegs, ConvertToRgb) {
+  const InkCase& ic = GetParam();
+  JpegSpec spec;
+  spec.width = 64;
+  spec.height = 32;
+  spec.kind = ic.kind;
+  spec.adobeMarker = ic.adobe;
+  spec.quality = 100;
+  spec.sample = [&](int x, int y, uint8_t* s) {
+    const Ink& ink = kInks[(y / 16) * 4 + x / 16];
+    const uint8_t v[4] = {ink.c, ink.m, ink.y, ink.k};
+    for (int i = 0; i < 4; ++i) s[i] = ic.adobe ? uint8_t(255 - v[i]) : v[i];
+  };
+  const Bytes jpeg = MakeJpeg(spec);
+  ASSERT_FALSE(jpeg.empty());
+  const Bitmap b = LoadPicture(Write("ink.jpg", jpeg));
+  ASSERT_EQ(b.Width(), 64);
+  ASSERT_EQ(b.Height(), 32);
+  for (int i = 0; i < 8; ++i) {
+    const auto got = Bgr(b, (i % 4) * 16 + 8, (i / 4) * 16 + 8);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], kInks[i].bgr[ch], 3) << "ink " << i << " channel " << ch;
+  }
+  // The row reader converts the same way.
+  JpegRowReader reader(Write("ink2.jpg", jpeg));
+  std::vector<uint8_t> row(64 * 3);
+  for (int y = 0; y < 32; ++y) {
+    reader.ReadRow(row.data());
+    ASSERT_EQ(0, std::memcmp(row.data(), b.Data() + size_t(y) * b.BytesPerLine(), row.size())) << y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, InkJpegs,
+                         ::testing::Values(InkCase{"CmykAdobe", JpegKind::kCmyk, true},
+                                           InkCase{"CmykPlain", JpegKind::kCmyk, false},
+                                           InkCase{"YcckAdobe", JpegKind::kYcck, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TempFolder, StrayBytesBeforeAMarkerAreTolerated) {
+  const Bytes clean = MakeJpeg(Photo(40, 24));
+  Bytes junk = clean;
+  // After SOI and the APP0 segment, before the next marker.
+  const size_t app0End = 4 + (size_t(clean[4]) << 8 | clean[5]);
+  junk.insert(junk.begin() + long(app0End), {0x00, 0x11, 0x22, 0x33});
+  ExpectSameAsLibjpeg(LoadPicture(Write("junk.jpg", junk)), clean);
+}
+
+// ---- Refused JPEG files ----
+
+struct BadJpeg {
+  const char* name;
+  Bytes file;
+  std::string reason;
+};
+
+Bytes Cut(Bytes b, size_t size) {
+  b.resize(size);
+  return b;
+}
+
+Bytes WithEnd(Bytes b) {
+  b.push_back(0xFF);
+  b.push_back(0xD9);
+  return b;
+}
+
+Bytes WithSize(Bytes b, int w, int h) {
+  const size_t at = SofSizeOffset(b);
+  b[at] = uint8_t(h >> 8);
+  b[at + 1] = uint8_t(h);
+  b[at + 2] = uint8_t(w >> 8);
+  b[at + 3] = uint8_t(w);
+  return b;
+}
+
+std::vector<BadJpeg> BadJpegs() {
+  const Bytes base = MakeJpeg(Photo(64, 64));
+  JpegSpec ps = Photo(64, 64);
+  ps.progressive = true;
+  const Bytes progressive = MakeJpeg(ps);
+  JpegSpec as = Photo(64, 64);
+  as.arithmetic = true;
+  const Bytes arithmetic = MakeJpeg(as);
+  Bytes precision = base;
+  precision[SofSizeOffset(base) - 1] = 12;
+  return {
+      {"TruncatedBaseline", Cut(base, base.size() * 2 / 3), "Premature end of JPEG file"},
+      {"TruncatedProgressive", Cut(progressive, progressive.size() * 2 / 3), "Premature end of JPEG file"},
+      {"TruncatedArithmetic", Cut(arithmetic, arithmetic.size() * 2 / 3), "Premature end of JPEG file"},
+      {"TruncatedInHeader", Cut(base, 100), "Premature end of JPEG file"},
+      {"MissingEndMarker", Cut(base, base.size() - 2), "Premature end of JPEG file"},
+      {"DataCutBeforeEndMarker", WithEnd(Cut(base, base.size() * 2 / 3)), "Corrupt JPEG data: premature end of data segment"},
+      {"HugeClaimedSize", WithSize(base, 60000, 50000), "the picture claims 60000 x 50000 pixels, more than the 256-megapixel maximum"},
+      {"TwelveBitPrecision", precision, "Unsupported JPEG data precision 12"},
+      {"NotAJpeg", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "Not a JPEG file: starts with 0x68 0x65"},
+  };
+}
+
+void PrintTo(const BadJpeg& b, std::ostream* os) { *os << b.name; }
+
+class JpegRefused : public TempFolder, public ::testing::WithParamInterface<BadJpeg> {};
+
+TEST_P(JpegRefused, WithLibjpegsReasonEverywhere) {
+  const BadJpeg& bad = GetParam();
+  const std::string path = Write("bad.jpg", bad.file);
+  const std::string message = "Cannot read picture file \"" + path + "\": " + bad.reason;
+  try {
+    LoadPicture(path);
+    FAIL() << "loaded";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+  try {
+    DecodeJpeg(bad.file.data(), bad.file.size(), kMaxPicturePixels);
+    FAIL() << "decoded from memory";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), bad.reason);
+  }
+  // The row reader fails with the same message, at the latest on its last row.
+  try {
+    JpegRowReader reader(path);
+    std::vector<uint8_t> row(size_t(reader.Width()) * 3);
+    while (reader.NextRow() < reader.Height()) reader.ReadRow(row.data());
+    FAIL() << "read every row";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), message);
+  }
+  EXPECT_EQ(std::filesystem::file_size(path), bad.file.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, JpegRefused, ::testing::ValuesIn(BadJpegs()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Row reader ----
+
+class RowReaderKinds : public TempFolder, public ::testing::WithParamInterface<Coding> {};
+
+TEST_P(RowReaderKinds, GivesTheRowsOfLoadPictureAndSkips) {
+  const Coding& c = GetParam();
+  JpegSpec spec = Photo(c.width, c.height);
+  spec.progressive = c.progressive;
+  spec.arithmetic = c.arithmetic;
+  const std::string path = Write("r.jpg", MakeJpeg(spec));
+  const Bitmap whole = LoadPicture(path);
+  std::vector<uint8_t> row(size_t(c.width) * 3);
+  {
+    JpegRowReader reader(path);
+    ASSERT_EQ(reader.Width(), c.width);
+    ASSERT_EQ(reader.Height(), c.height);
+    for (int y = 0; y < c.height; ++y) {
+      ASSERT_EQ(reader.NextRow(), y);
+      reader.ReadRow(row.data());
+      ASSERT_EQ(0, std::memcmp(row.data(), whole.Data() + size_t(y) * whole.BytesPerLine(), row.size())) << y;
+    }
+    EXPECT_THROW(reader.ReadRow(row.data()), KvError);  // no rows left
+  }
+  for (int skip : {1, 7, 16, 33}) {
+    JpegRowReader reader(path);
+    reader.SkipRows(skip);
+    ASSERT_EQ(reader.NextRow(), skip);
+    reader.ReadRow(row.data());
+    EXPECT_EQ(0, std::memcmp(row.data(), whole.Data() + size_t(skip) * whole.BytesPerLine(), row.size())) << skip;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, RowReaderKinds,
+                         ::testing::Values(Coding{"Baseline", 50, 70, false, false, false, 0},
+                                           Coding{"Progressive", 50, 70, true, false, false, 0},
+                                           Coding{"Arithmetic", 50, 70, false, true, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JpegEncode, RoundTripThroughTheDecoderStaysClose) {
+  Bitmap b(40, 30);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* p = b.Data() + size_t(y) * b.BytesPerLine() + 3 * x;
+      p[0] = uint8_t(x * 6);
+      p[1] = uint8_t(y * 8);
+      p[2] = 200;
+    }
+  const std::vector<uint8_t> jpeg = EncodeJpeg(b, 95);
+  const Bitmap back = DecodeJpeg(jpeg.data(), jpeg.size(), kMaxPicturePixels);
+  ASSERT_EQ(back.Width(), 40);
+  ASSERT_EQ(back.Height(), 30);
+  for (int y = 2; y < 28; ++y)
+    for (int x = 2; x < 38; ++x)
+      for (int c = 0; c < 3; ++c)
+        ASSERT_NEAR(Bgr(back, x, y)[c], b.Data()[size_t(y) * b.BytesPerLine() + 3 * x + c], 12) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace kv::test

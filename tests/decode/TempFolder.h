@@ -1,0 +1,43 @@
+#pragma once
+// A fresh folder per test for the picture files the tests write, removed afterwards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "PictureMakers.h"
+#include "imaging/Raster.h"
+
+namespace kv::test {
+
+class TempFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
+    folder_ = std::filesystem::path(::testing::TempDir()) / ("kv_decode_" + name);
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::string Write(const std::string& name, const Bytes& bytes) {
+    const std::string path = (folder_ / name).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  std::filesystem::path folder_;
+};
+
+// Blue, green, red of one pixel.
+inline std::array<uint8_t, 3> Bgr(const Bitmap& b, int x, int y) {
+  const uint8_t* p = b.Data() + size_t(y) * b.BytesPerLine() + 3 * x;
+  return {p[0], p[1], p[2]};
+}
+
+}  // namespace kv::test
