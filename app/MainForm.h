@@ -50,6 +50,9 @@ class TMainForm : public QWidget {
   // Status bar's one line of simple text.
   std::string StatusText() const;
   void SetStatusText(const std::string& text);
+  // The first half of the first activation; public so that a test can point the rules path
+  // elsewhere before running the start-up configuration itself.
+  void WindowSetUp();
   // Client-area width and height.
   int ClientWidth() const { return width(); }
   int ClientHeight() const { return height(); }
@@ -61,7 +64,6 @@ class TMainForm : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void WindowSetUp();
   void LayOutBars();
 };
 

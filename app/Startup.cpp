@@ -1,17 +1,62 @@
 #include "app/Startup.h"
 
 #include "app/MainForm.h"
+#include "app/PictureLoading.h"
+#include "app/StartupPicture.h"
 #include "app/StepBar.h"
+#include "config/RulesFile.h"
+#include "config/SettingsForm.h"
+#include "config/UserDataFile.h"
+#include "display/FittedDisplay.h"
+#include "platform/CommandLine.h"
+#include "platform/Files.h"
+#include "platform/Pointer.h"
 
 namespace kv {
 
+namespace {
+// The first argument of the command line; a link that cannot be read is reported and gives none.
+std::string StartupPath() {
+  std::string cmd = CommandLine();
+  std::string path;
+  Guarded([&] {
+    GetStartupPicture(cmd);
+    path = GetStartupPicture(cmd);
+  });
+  return path;
+}
+}  // namespace
+
 void RunStartupConfiguration() {
-  State().SettingsValid = State().ComputeSettingsValid();
-  Step1BySettings();
+  WorkState& s = State();
+  TMainForm& form = MainForm();
+  const int cx = ScreenWidth() / 2, cy = ScreenHeight() / 2;
+  s.UserDataPath = UserDataPathFor(AppDataFolder(), s.RulesPath);
+  if (FileExists(s.RulesPath)) Guarded([&] { ReadRulesFile(s); });
+  if (FileExists(s.UserDataPath)) Guarded([&] { ReadUserDataFile(s); });
+  Display().DisplayArea = ComputeDisplayArea();
+  Guarded([&] { DrawFitted(s.WorkBitmap, Display().DisplayArea, Display().ImageRect); });
+  Guarded([] { ShowLimits(); });
+  s.SetDateDefaults(CurrentLocalDate());
+  s.SettingsValid = s.ComputeSettingsValid();
+  const std::string path = StartupPath();
+  if ((s.ShowSetupPage && !FileExists(path)) || !s.SettingsValid) {
+    SetBounds(&form, cx - 200, cy - 200, 400, 400);
+    Guarded([] { ShowSettingsPage("banner"); });
+  }
+  SetBounds(&form, cx - 320, cy - 380, 640, 700);
+  SetStep(StepRow::Step1Complete);
+  form.repaint();
+  if (!s.SettingsValid) SetStep(StepRow::Step1Incomplete);
+  // The shortcuts listen on the step buttons, so one of them holds the keyboard focus from the start.
+  (form.Button1->isHidden() ? form.Button2 : form.Button1)->setFocus();
+  form.activateWindow();
+  if (s.SettingsValid) LoadStartupPicture(path);
 }
 
-void WriteUserDataOnClose() {}
+void WriteUserDataOnClose() { WriteUserDataFile(State()); }
 
+// The window closes even when the file cannot be written: the caller shows the error and accepts.
 void TMainForm::FormClose() { WriteUserDataOnClose(); }
 
 }  // namespace kv

@@ -1,9 +1,186 @@
+// What the three step buttons do in each step. Every handler runs under the hourglass; the
+// routines that open a modal window put the normal pointer back first.
+#include <algorithm>
+#include <optional>
+
 #include "app/MainForm.h"
+#include "app/PictureLoading.h"
+#include "app/StepActions.h"
+#include "app/StepBar.h"
+#include "config/SettingsForm.h"
+#include "dialogs/HelpPage.h"
+#include "dialogs/RequestForm.h"
+#include "display/FittedDisplay.h"
+#include "imaging/Resample.h"
+#include "imaging/Rotate.h"
+#include "imaging/Sharpen.h"
+#include "platform/Pointer.h"
+#include "saving/SaveEntry.h"
 
 namespace kv {
 
-void TMainForm::Button1Click() {}
-void TMainForm::Button2Click() {}
-void TMainForm::Button3Click() {}
+void KeepUndoCopy() {
+  State().UndoBitmap = MakeBitmap(CopyBitmap24(*State().WorkBitmap));
+  State().UndoAvailable = true;
+}
+
+void EmptyPicture() { State().WorkBitmap = std::make_shared<Bitmap>(); }
+
+bool InAfterSaveForm() { return State().Step == 5 && S(MainForm().Label1->text()) == "Save the image again?"; }
+
+bool RestoreUndoCopy(bool onlyWhenFitting) {
+  WorkState& s = State();
+  const Bitmap& undo = *s.UndoBitmap;
+  const bool fits = undo.Width() <= s.WidthLimit && undo.Height() <= s.HeightLimit;
+  if (!s.UndoAvailable || undo.Empty() || (onlyWhenFitting && !fits)) return false;
+  if (InAfterSaveForm()) s.FileConforms = false;  // the file saved last is not this picture
+  s.WorkBitmap = MakeBitmap(CopyBitmap24(undo));
+  return true;
+}
+
+namespace {
+// The dragged rectangle within the picture, or nothing when no usable selection exists.
+std::optional<Rect> UsableSelection() {
+  const Bitmap& pic = *State().WorkBitmap;
+  Rect r = State().CropRect;
+  r.left = std::max(r.left, 0);
+  r.top = std::max(r.top, 0);
+  r.right = std::min(r.right, pic.Width());
+  r.bottom = std::min(r.bottom, pic.Height());
+  if (!Display().HasSelection || r.Width() <= 0 || r.Height() <= 0) return std::nullopt;
+  return r;
+}
+
+void Rotate(const char* turn) {
+  KeepUndoCopy();
+  State().WorkBitmap = MakeBitmap(RotateBitmap(turn, *State().WorkBitmap));
+  State().FileConforms = false;
+  Redraw();
+  Info();
+}
+
+void FitWorkBitmap() {
+  State().WorkBitmap = MakeBitmap(FitToLimits(*State().WorkBitmap, State().WidthLimit, State().HeightLimit));
+}
+
+void Sharpen(double amount) {
+  const Bitmap& pic = *State().WorkBitmap;
+  KeepUndoCopy();
+  State().WorkBitmap = MakeBitmap(SharpenBitmap(pic, SharpenRadius(pic.Width(), pic.Height()), amount));
+  State().FileConforms = false;
+  Redraw();
+  Info();
+  SetStep(StepRow::Step5BeforeSave);
+}
+
+void Setup() {
+  SetPointer(PointerShape::Default);
+  ShowSettingsPage("setup");
+  State().SettingsValid = State().ComputeSettingsValid();
+  Step1BySettings();
+}
+
+void Help() {
+  ShowHelpPage();
+  EmptyPicture();
+  Redraw();
+  ShowLimits();
+  Step1BySettings();
+}
+
+void CropAndResize() {
+  KeepUndoCopy();
+  if (const auto selection = UsableSelection()) {
+    State().WorkBitmap = MakeBitmap(CropBitmap(*State().UndoBitmap, *selection));
+    State().FileConforms = false;
+    Redraw();
+  }
+  FitWorkBitmap();
+  Info();
+  SetStep(StepRow::Step4);
+}
+
+void ResizeOnly() {
+  Display().HasSelection = false;
+  KeepUndoCopy();
+  Redraw();
+  FitWorkBitmap();
+  Info();
+  SetStep(StepRow::Step4);
+}
+
+void BackToRotation() {
+  Redraw();
+  Info();
+  EnterStep2();
+}
+
+void KeepUnsharpened() {
+  KeepUndoCopy();
+  SetStep(StepRow::Step5BeforeSave);
+}
+
+void Save() {
+  if (!State().HasPicture()) return ShowError("No image to save");
+  SaveEntry();  // a completed save shows step 5's after-save row itself
+}
+
+void DontSave() {
+  EmptyPicture();
+  ShowLimits();
+  Redraw();
+  Step1BySettings();
+}
+
+void BackToSharpening() {
+  RestoreUndoCopy(/*onlyWhenFitting=*/true);
+  State().UndoAvailable = false;
+  Redraw();
+  Info();
+  SetStep(StepRow::Step4);
+}
+
+void ToCropStep() {
+  State().CropRect = {0, 0, State().WorkBitmap->Width(), State().WorkBitmap->Height()};
+  SetStep(StepRow::Step3);
+}
+
+void LoadStep() {
+  if (LoadPictureFile()) EnterStep2();
+}
+}  // namespace
+
+void TMainForm::Button1Click() {
+  HourGlass busy;
+  switch (State.Step) {
+    case 1: return LoadStep();
+    case 2: return ToCropStep();
+    case 3: return ResizeOnly();
+    case 4: return KeepUnsharpened();
+    case 5: return Save();
+  }
+}
+
+void TMainForm::Button2Click() {
+  HourGlass busy;
+  switch (State.Step) {
+    case 1: return Setup();
+    case 2: return Rotate("rotate270");
+    case 3: return CropAndResize();
+    case 4: return Sharpen(50.0);
+    case 5: return DontSave();
+  }
+}
+
+void TMainForm::Button3Click() {
+  HourGlass busy;
+  switch (State.Step) {
+    case 1: return Help();
+    case 2: return Rotate("rotate90");
+    case 3: return BackToRotation();
+    case 4: return Sharpen(80.0);
+    case 5: return BackToSharpening();
+  }
+}
 
 }  // namespace kv

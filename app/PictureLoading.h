@@ -1,0 +1,23 @@
+#pragma once
+// Loading a picture into the working picture: through the open dialog (step 1 and Ctrl+L) and the
+// picture named on the command line at start-up. Both refuse other kinds than ".jpg" and ".bmp"
+// with "Illegal file <path>"; a file that cannot be read raises KvError naming it, before any of the
+// working state has changed.
+#include <string>
+
+#include "imaging/Raster.h"
+
+namespace kv {
+
+// Asks for a picture with the open dialog and loads it; true when a picture was loaded. Does not
+// change the step.
+bool LoadPictureFile();
+
+// The start-up load of path (when the settings are complete): the dialogs' initial folder, then,
+// for an existing ".jpg" or ".bmp" file, "Loading <name>", the load and step 2.
+void LoadStartupPicture(const std::string& path);
+
+// "FILE "<name>" LOADED <kb> kb (<W>x<H>) WITHIN SIZE LIMITS" (or EXCEEDS).
+std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within);
+
+}  // namespace kv

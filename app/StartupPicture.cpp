@@ -1,0 +1,68 @@
+#include "app/StartupPicture.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/Error.h"
+#include "platform/Files.h"
+
+namespace kv {
+
+namespace {
+bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Reads up to count bytes at offset into buffer; returns how many arrived (0 past the end).
+size_t ReadAt(std::FILE* file, long offset, unsigned char* buffer, size_t count) {
+  if (std::fseek(file, offset, SEEK_SET) != 0) return 0;
+  return std::fread(buffer, 1, count, file);
+}
+}  // namespace
+
+std::string TrimControls(const std::string& text) {
+  size_t first = 0, last = text.size();
+  while (first < last && IsControlOrBlank(text[first])) ++first;
+  while (last > first && IsControlOrBlank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
+std::string ReadLinkTarget(const std::string& path) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) throw KvError("Cannot read shortcut file " + FileMessage(path, std::strerror(errno)));
+  unsigned char buffer[256];
+  std::memset(buffer, 65, sizeof buffer);
+  ReadAt(file.get(), 76, buffer, 2);
+  const long n = buffer[0] + 256 * buffer[1];
+  const long l = n + 78;
+  ReadAt(file.get(), l + 16, buffer, 2);
+  const long m = buffer[0] + 256 * buffer[1];
+  const size_t c = ReadAt(file.get(), l + m, buffer, sizeof buffer);
+  const void* nul = std::memchr(buffer, 0, c);
+  const size_t length = nul ? static_cast<const unsigned char*>(nul) - buffer : c;
+  return std::string(reinterpret_cast<const char*>(buffer), length);
+}
+
+std::string GetStartupPicture(std::string& cmd) {
+  const std::string w = cmd + " ";
+  std::string token;
+  if (w[0] == '"') {
+    const size_t q = w.find("\" ");  // 0-based; the text's 1-based position is q + 1
+    if (q != std::string::npos && q + 1 >= 3) token = w.substr(1, q - 1);
+    cmd = token.size() + 2 < cmd.size() ? cmd.substr(token.size() + 2) : std::string();
+  } else {
+    token = w.substr(0, w.find(' '));
+    cmd = token.size() < cmd.size() ? cmd.substr(token.size()) : std::string();
+  }
+  cmd = TrimControls(cmd);
+  token = TrimControls(token);
+  if (token.size() >= 4 && LowerAscii(token.substr(token.size() - 4)) == ".lnk")
+    token = ReadLinkTarget(token);
+  return token;
+}
+
+}  // namespace kv
