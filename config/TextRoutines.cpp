@@ -81,4 +81,19 @@ bool IsAllDigits(const std::string& s) {
   return true;
 }
 
+std::vector<std::string> SplitChoiceList(const std::string& list) {
+  std::vector<std::string> items;
+  std::string piece;
+  for (char c : list) {
+    if (c == ',') {
+      items.push_back(Trim(piece));
+      piece.clear();
+    } else {
+      piece += c;
+    }
+  }
+  items.push_back(Trim(piece));
+  return items;
+}
+
 }  // namespace kv

@@ -4,6 +4,7 @@
 // line as written (UTF-8 bytes are left alone).
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -31,5 +32,9 @@ bool ReadIntSetting(int& value, const std::string& line, const std::string& key,
 
 // True when s is not empty and holds only the digits 0 to 9.
 bool IsAllDigits(const std::string& s);
+
+// A comma-separated list as a combo box is filled: pieces trimmed of codes <= 32, empty ones kept
+// (the last piece always, even when empty).
+std::vector<std::string> SplitChoiceList(const std::string& list);
 
 }  // namespace kv

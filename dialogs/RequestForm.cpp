@@ -5,6 +5,7 @@
 
 #include "app/MainForm.h"
 #include "app/Windows.h"
+#include "config/TextRoutines.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 
@@ -16,13 +17,6 @@ QFont TahomaFont(int pixels, bool bold) {
   font.setPixelSize(pixels);
   font.setBold(bold);
   return font;
-}
-
-std::string TrimControls(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-  return s.substr(b, e - b);
 }
 }  // namespace
 
@@ -98,28 +92,13 @@ void PlaceCheckBox(QCheckBox* checkBox, bool ticked, const std::string& caption,
   checkBox->show();
 }
 
-std::vector<std::string> SplitChoices(const std::string& list) {
-  std::vector<std::string> items;
-  std::string piece;
-  for (char c : list) {
-    if (c == ',') {
-      items.push_back(TrimControls(piece));
-      piece.clear();
-    } else {
-      piece += c;
-    }
-  }
-  items.push_back(TrimControls(piece));
-  return items;
-}
-
 void PlaceComboBox(QComboBox* comboBox, const std::string& list, int left, int top, int width,
                    int height, TColor fontColor) {
   comboBox->clear();
   comboBox->setEditText(QString());
   SetFontColor(comboBox, fontColor);
   SetBounds(comboBox, left, top, width, height);
-  for (const auto& item : SplitChoices(list)) comboBox->addItem(Q(item));
+  for (const auto& item : SplitChoiceList(list)) comboBox->addItem(Q(item));
   comboBox->setCurrentIndex(0);
   comboBox->show();
 }

@@ -51,8 +51,4 @@ void ShowError(const std::string& message);
 int AskChoice(const std::string& message, const std::string& first, const std::string& second,
               const std::string& third);
 
-// Splits a comma-separated list the way a combo box is filled: every piece trimmed of blanks and
-// control characters, empty pieces kept.
-std::vector<std::string> SplitChoices(const std::string& list);
-
 }  // namespace kv

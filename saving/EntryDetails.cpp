@@ -1,0 +1,181 @@
+#include "saving/EntryDetails.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/Files.h"
+
+namespace kv {
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+
+// An optional sign and one or more decimal digits whose value fits a signed 32-bit integer.
+bool ParseInt32(const std::string& text, int64_t& value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > int64_t(INT32_MAX) + 1) return false;  // stops long digit runs from overflowing
+  }
+  value = negative ? -v : v;
+  return value >= INT32_MIN && value <= INT32_MAX;
+}
+
+RowKind KindOf(const std::string& kind) {
+  if (kind == "#title") return RowKind::Title;
+  if (kind == "#text") return RowKind::Text;
+  if (kind == "#number") return RowKind::Number;
+  if (kind == "#member") return RowKind::Member;
+  return RowKind::List;
+}
+
+bool UsesEdit(RowKind kind) {
+  return kind == RowKind::Title || kind == RowKind::Text || kind == RowKind::Number;
+}
+
+// Year and month preselection: every matching item is selected in turn, so the last one wins.
+void Preselect(const WorkState& state, EntryRow& row) {
+  const std::string label = LowerAscii(row.label);
+  if (label.find("year") != std::string::npos) {
+    for (size_t n = 0; n < row.choices.size(); ++n)
+      if (row.choices[n] == state.DefaultYearText) row.selected = int(n);
+  }
+  if (label.find("month") != std::string::npos) {
+    for (size_t n = 0; n < row.choices.size(); ++n) {
+      int64_t number = 0;
+      if (!ParseInt32(row.choices[n], number)) number = 0;
+      if (UpperAscii(row.choices[n]) == state.DefaultMonthText || number == state.EntryMonth)
+        row.selected = int(n);
+    }
+  }
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+std::string EntryFormRefusal(const WorkState& state) {
+  return state.FileNameTemplate.empty() ? NoTemplateMessage : "";
+}
+
+EntryForm BuildEntryForm(const WorkState& state) {
+  EntryForm form;
+  const int count = std::max(0, std::min(state.FieldCount, 9));
+  form.height = 30 * count + 120;
+  form.buttonTop = 30 * count + 40;
+  for (int k = 0; k < count; ++k) {
+    EntryRow row;
+    row.top = 20 + 30 * k;
+    const int i = state.FieldOrder[k];
+    if (i < 0 || i > 9) {
+      row.label = ParameterErrorLabel;
+      form.rows.push_back(row);
+      continue;
+    }
+    row.definition = i;
+    row.label = state.FieldLabels[i];
+    row.kind = KindOf(state.FieldKinds[i]);
+    switch (row.kind) {
+      case RowKind::Title: row.editText = state.TitleDefault; break;
+      case RowKind::Text: row.editText = TextPlaceholder; break;
+      case RowKind::Number: row.editText = NumberPlaceholder; break;
+      case RowKind::Member: row.choices = SplitChoiceList(state.MemberId); break;
+      default: row.choices = SplitChoiceList(state.FieldKinds[i]); break;
+    }
+    if (UsesEdit(row.kind)) {
+      row.hasEdit = true;
+      row.editWidth = row.kind == RowKind::Number ? 125 : 250;
+    } else {
+      row.hasCombo = true;
+      row.editable = row.kind == RowKind::Member;
+      row.selected = 0;
+      Preselect(state, row);
+    }
+    form.rows.push_back(row);
+  }
+  return form;
+}
+
+std::vector<std::string> DefaultAnswers(const EntryForm& form) {
+  std::vector<std::string> answers;
+  for (const EntryRow& row : form.rows) {
+    if (row.hasEdit)
+      answers.push_back(row.editText);
+    else if (row.hasCombo && row.selected >= 0 && row.selected < int(row.choices.size()))
+      answers.push_back(row.choices[row.selected]);
+    else
+      answers.emplace_back();
+  }
+  return answers;
+}
+
+EntryNameResult ComposeEntryName(const WorkState& state, const std::vector<std::string>& answers) {
+  EntryNameResult result;
+  auto refuse = [&](std::string message) {
+    result.outcome = NameOutcome::Refused;
+    result.message = std::move(message);
+    return result;
+  };
+  if (state.FileNameTemplate.empty()) return refuse(NoTemplateMessage);
+
+  std::string name, rest = state.FileNameTemplate;
+  const int count = std::max(0, std::min(state.FieldCount, 9));
+  for (int k = 0; k < count; ++k) {
+    const size_t hash = rest.find('#');
+    if (hash != std::string::npos) name += rest.substr(0, hash);
+    const int i = state.FieldOrder[k];
+    if (i < 0 || i > 9) return refuse(ParameterErrorMessage);
+
+    const std::string& kind = state.FieldKinds[i];
+    const std::string& label = state.FieldLabels[i];
+    std::string value = k < int(answers.size()) ? Trim(answers[k]) : std::string();
+
+    if (kind == "#number") {
+      int64_t number = 0;
+      if (!ParseInt32(value, number) || number < 0)
+        return refuse("Value for " + Quoted(label) + " not a number");
+      if (state.FieldDigits[i] > 0 && int64_t(value.size()) != state.FieldDigits[i])
+        return refuse("Number not " + std::to_string(state.FieldDigits[i]) + " digits");
+    }
+    const bool typed = !kind.empty() && kind[0] == '#';
+    if ((value.empty() && typed) || value == Trim(TextPlaceholder) ||
+        value == Trim(NumberPlaceholder))
+      return refuse("Value for " + Quoted(label) + " missing");
+
+    // Pairs chain: each pair sees the character as the earlier pairs left it. A pair without a
+    // replacement character (code 0) is skipped: a NUL would cut the file name short.
+    if (typed && !state.ChangeText.empty()) {
+      for (char& c : value)
+        for (int j = 0; j < 10; ++j)
+          if (state.ChangeFrom[j] != 0 && state.ChangeTo[j] != 0 && c == state.ChangeFrom[j])
+            c = state.ChangeTo[j];
+    }
+    name += value;
+
+    // Drop up to and including the code; without a "#" the first character goes, as the field
+    // order scan of the rules reader does.
+    rest = hash == std::string::npos ? rest.substr(std::min<size_t>(1, rest.size()))
+                                     : rest.substr(std::min(hash + 2, rest.size()));
+  }
+
+  const std::string& tail = rest;
+  const std::string whole = name + tail;
+  // Slash and backslash are refused in the tail too, so a template cannot leave the chosen folder.
+  if (name.find_first_of("/\\:*?\"<>|") != std::string::npos ||
+      tail.find_first_of("/\\") != std::string::npos)
+    return refuse("File name " + Quoted(whole + ".jpg") + " cannot contain / \\ : * ? " + "\"" +
+                  " < > or | characters");
+
+  result.outcome = NameOutcome::Name;
+  result.name = whole;
+  return result;
+}
+
+}  // namespace kv

@@ -1,0 +1,291 @@
+// Saving through step 5: the save dialog, the refused name change, the overwrite question, the
+// size-limited JPEG, the unchanged copy, and failures that must leave everything as it was.
+#include "SaveWinFixture.h"
+#include "imaging/PictureFile.h"
+
+namespace kv::test {
+namespace {
+
+class SaveEntryWindow : public SaveWinTest {};
+
+const char* kEntry = "1234_07_Red_rose.jpg";
+
+TEST_F(SaveEntryWindow, EncodesWithinTheLimitThenCopiesWhatItWrote) {
+  const std::string loaded = WriteJpeg("Red rose.jpg", PhotoLike(640, 480, 11), 95);
+  LoadForSaving(loaded, /*changed=*/true);
+  // A limit well below the size at quality 80, so that the search has to lower the quality.
+  const int64_t kb80 = KbOfBytes(int64_t(EncodeJpeg(*State().WorkBitmap, 80).size()));
+  State().SizeLimit = int(kb80 * 2 / 3);
+  const int limit = State().SizeLimit;
+
+  AnswerRedRose();
+  fileAnswers.push_back(Path(kEntry));
+  PressYes();
+
+  ASSERT_EQ(fileRequests.size(), 1u);
+  const FileDialogRequest& dialog = fileRequests[0];
+  EXPECT_EQ(dialog.kind, FileDialogRequest::Kind::Save);
+  EXPECT_EQ(dialog.title, "Save");
+  EXPECT_EQ(dialog.filter, "jpeg picture files (*.jpg)|*.jpg");
+  EXPECT_EQ(dialog.fileName, Path(kEntry)) << "the picture's folder, the entry name and .jpg";
+  EXPECT_TRUE(Errors().empty());
+  EXPECT_TRUE(standardErrors.empty());
+
+  const Bitmap saved = LoadPicture(Path(kEntry));
+  EXPECT_EQ(saved.Width(), State().WorkBitmap->Width());
+  EXPECT_EQ(saved.Height(), State().WorkBitmap->Height());
+  const int64_t kb = FileSizeKb(Path(kEntry));
+  EXPECT_LE(kb, limit);
+  const auto trials = LogLines("FILE \"1234_07_Red_rose.jpg\" SAVED ");
+  ASSERT_FALSE(trials.empty()) << "every encoding after the first is logged";
+  EXPECT_EQ(trials.back().substr(0, trials.back().find(" kb, q= ")),
+            "FILE \"1234_07_Red_rose.jpg\" SAVED " + std::to_string(kb))
+      << "the file left is the last one tried";
+  const std::string savedLine = "FILE SAVED AS \"1234_07_Red_rose.jpg\" " + std::to_string(kb) + " kb";
+  EXPECT_EQ(Status(), savedLine);
+  EXPECT_TRUE(LogLines("FILE SAVED AS").empty()) << "the saved line goes to the status bar only";
+  EXPECT_EQ(Prompt(), "Save the image again?");
+  EXPECT_EQ(State().Step, 5);
+  EXPECT_EQ(S(MainForm().Button1->toolTip()), "copy the image to another file");
+  EXPECT_TRUE(State().FileConforms);
+  EXPECT_EQ(State().PicturePath, Path(kEntry));
+  EXPECT_EQ(State().CopySourcePath, loaded);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{kEntry, "Red rose.jpg"})) << "no temporary file left";
+  EXPECT_EQ(CurrentPointer(), PointerShape::Default);
+
+  // "yes" again: the file just written is copied under the new name, not encoded again.
+  AnswerDetails({"1234", "08", "Red rose"});
+  fileAnswers.push_back(Path("1234_08_Red_rose.jpg"));
+  PressYes();
+  EXPECT_EQ(Bytes(Path("1234_08_Red_rose.jpg")), Bytes(Path(kEntry)));
+  EXPECT_EQ(LogLines("FILE \"").size(), trials.size() + 1) << "only the load line came before";
+  EXPECT_EQ(LogLines("FILE COPIED TO "), std::vector<std::string>{"FILE COPIED TO \"1234_08_Red_rose.jpg\""});
+  EXPECT_EQ(Status(), "FILE COPIED TO \"1234_08_Red_rose.jpg\"");
+  EXPECT_EQ(State().CopySourcePath, Path(kEntry));
+  EXPECT_EQ(State().PicturePath, Path("1234_08_Red_rose.jpg"));
+}
+
+struct Unchanged {
+  const char* what;
+  bool jpeg;  // the loaded file's kind
+};
+
+TEST_F(SaveEntryWindow, ConformingJpegIsCopiedAndConformingBmpEncoded) {
+  const Unchanged cases[] = {{"jpeg", true}, {"bmp", false}};
+  for (const Unchanged& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Bitmap picture = PhotoLike(200, 150, 12);
+    const std::string loaded = c.jpeg ? WriteJpeg("small.jpg", picture) : WriteBmp("small.bmp", picture);
+    LoadForSaving(loaded);
+    ASSERT_TRUE(State().FileConforms) << "within every limit when loaded";
+    ASSERT_EQ(FileSizeKb(loaded) <= 250, true);
+    State().LogText.clear();
+    AnswerRedRose();
+    fileAnswers.push_back(Path(kEntry));
+    EXPECT_EQ(SaveEntry(), SaveOutcome::Saved);
+    const std::vector<uint8_t> written = Bytes(Path(kEntry));
+    if (c.jpeg) {
+      EXPECT_EQ(written, Bytes(loaded)) << "byte for byte";
+      EXPECT_EQ(Status(), "FILE COPIED TO \"1234_07_Red_rose.jpg\"");
+      EXPECT_EQ(State().LogText, "FILE COPIED TO \"1234_07_Red_rose.jpg\"\r\n");
+    } else {
+      ASSERT_GE(written.size(), 2u);
+      EXPECT_EQ(written[0], 0xFF);
+      EXPECT_EQ(written[1], 0xD8) << "a BMP becomes a JPEG entry";
+      EXPECT_EQ(LoadPicture(Path(kEntry)).Width(), 200);
+      EXPECT_EQ(Status().rfind("FILE SAVED AS \"1234_07_Red_rose.jpg\" ", 0), 0u) << Status();
+      EXPECT_TRUE(LogLines("FILE COPIED").empty());
+    }
+    EXPECT_TRUE(State().FileConforms);
+    EXPECT_EQ(Prompt(), "Save the image again?");
+    std::filesystem::remove(Path(kEntry));
+  }
+}
+
+TEST_F(SaveEntryWindow, OnlyTheFolderMayChange) {
+  const std::string loaded = WriteJpeg("photo.jpg", PhotoLike(200, 150, 13));
+  std::filesystem::create_directory(Path("club"));
+  struct Choice {
+    std::string path;
+    bool accepted;
+  };
+  const Choice choices[] = {
+      {Path("other.jpg"), false},
+      {Path("1234_07_red_rose.jpg"), false},  // letter case counts
+      {Path("1234_07_Red_rose"), false},
+      {Path("club/1234_07_Red_rose.jpg"), true},
+  };
+  for (const Choice& c : choices) {
+    SCOPED_TRACE(c.path);
+    LoadForSaving(loaded);
+    const size_t errors = Errors().size();
+    AnswerRedRose();
+    fileAnswers.push_back(c.path);
+    EXPECT_EQ(SaveEntry(), c.accepted ? SaveOutcome::Saved : SaveOutcome::Stopped);
+    EXPECT_EQ(FileExists(c.path), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(Errors().size(), errors);
+      EXPECT_EQ(State().PicturePath, c.path);
+    } else {
+      ASSERT_EQ(Errors().size(), errors + 1);
+      EXPECT_EQ(Errors().back(), "File name cannot be changed here");
+      EXPECT_EQ(State().PicturePath, loaded);
+      EXPECT_EQ(Prompt(), "Save the image?");
+    }
+  }
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"club", "photo.jpg"}));
+}
+
+TEST_F(SaveEntryWindow, ExistingFileReplacedOnlyAfterYes) {
+  const std::string loaded = WriteJpeg("photo.jpg", PhotoLike(200, 150, 14));
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  for (int answer : {2, 6}) {
+    SCOPED_TRACE(answer);
+    LoadForSaving(loaded);
+    WriteBytes(kEntry, old);
+    AnswerRedRose();
+    fileAnswers.push_back(Path(kEntry));
+    bool asked = false;
+    Then([&](QDialog& window) {
+      auto& f = static_cast<TRequestForm&>(window);
+      asked = true;
+      EXPECT_EQ(S(f.windowTitle()), "CONFIRM");
+      EXPECT_EQ(S(f.Label1()->text()), "OK to overwrite file 1234_07_Red_rose.jpg?");
+      EXPECT_EQ(S(f.Button1->text()), "yes");
+      EXPECT_TRUE(f.Button2->isHidden());
+      EXPECT_EQ(S(f.Button3->text()), "no");
+      return answer;
+    });
+    const SaveOutcome outcome = SaveEntry();
+    EXPECT_TRUE(asked);
+    if (answer == 6) {
+      EXPECT_EQ(outcome, SaveOutcome::Saved);
+      EXPECT_EQ(Bytes(Path(kEntry)), Bytes(loaded));
+    } else {
+      EXPECT_EQ(outcome, SaveOutcome::Stopped);
+      EXPECT_EQ(Bytes(Path(kEntry)), old);
+      EXPECT_EQ(Prompt(), "Save the image?");
+    }
+  }
+}
+
+// A save that ends before anything is written changes no path, so the next unchanged copy still
+// copies the loaded file.
+TEST_F(SaveEntryWindow, EarlyEndsChangeNoPath) {
+  const std::string loaded = WriteJpeg("photo.jpg", PhotoLike(200, 150, 15));
+  WriteBytes(kEntry, {'o', 'l', 'd'});
+  struct Early {
+    const char* what;
+    std::optional<std::string> chosen;
+    int overwrite;  // the answer to the overwrite question, when it is asked
+  };
+  const Early cases[] = {
+      {"dialog cancelled", std::nullopt, 0},
+      {"name changed", Path("renamed.jpg"), 0},
+      {"overwrite refused", Path(kEntry), 2},
+  };
+  LoadForSaving(loaded);
+  State().CopySourcePath = "earlier";
+  for (const Early& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnswerRedRose();
+    fileAnswers.push_back(c.chosen);
+    if (c.overwrite) Then(c.overwrite);
+    EXPECT_EQ(SaveEntry(), SaveOutcome::Stopped);
+    EXPECT_TRUE(answers.empty());
+    EXPECT_EQ(State().PicturePath, loaded);
+    EXPECT_EQ(State().CopySourcePath, "earlier");
+    EXPECT_TRUE(State().FileConforms);
+    EXPECT_EQ(Prompt(), "Save the image?");
+  }
+  AnswerDetails({"1234", "08", "Red rose"});
+  fileAnswers.push_back(Path("1234_08_Red_rose.jpg"));
+  EXPECT_EQ(SaveEntry(), SaveOutcome::Saved);
+  EXPECT_EQ(Bytes(Path("1234_08_Red_rose.jpg")), Bytes(loaded));
+  EXPECT_EQ(Listing(), (std::vector<std::string>{kEntry, "1234_08_Red_rose.jpg", "photo.jpg"}));
+}
+
+TEST_F(SaveEntryWindow, UnwritableDestinationLeavesEverything) {
+  struct Failure {
+    const char* what;
+    bool changed;        // encoded by the search, else copied unchanged
+    bool folderMissing;  // else a directory stands at the target path
+  };
+  const Failure cases[] = {
+      {"copy into a missing folder", false, true},
+      {"copy onto a directory", false, false},
+      {"encode into a missing folder", true, true},
+      {"encode onto a directory", true, false},
+  };
+  for (const Failure& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string loaded = WriteJpeg("photo.jpg", PhotoLike(320, 240, 16));
+    LoadForSaving(loaded, c.changed);
+    const std::string target = c.folderMissing ? Path("gone/" + std::string(kEntry)) : Path(kEntry);
+    if (!c.folderMissing) std::filesystem::create_directory(target);
+    const auto before = Listing();
+    const std::string log = State().LogText, status = Status();
+    const bool conforms = State().FileConforms;
+    standardErrors.clear();
+
+    AnswerRedRose();
+    fileAnswers.push_back(target);
+    if (c.changed) {
+      // Called as the save shortcut calls it: the error is shown here, not left to the caller.
+      EXPECT_EQ(SaveEntry(), SaveOutcome::Stopped);
+    } else {
+      PressYes();
+    }
+
+    ASSERT_EQ(standardErrors.size(), 1u);
+    EXPECT_NE(standardErrors[0].find(target), std::string::npos) << standardErrors[0];
+    EXPECT_GT(standardErrors[0].size(), target.size() + 4) << "and the reason";
+    EXPECT_TRUE(Errors().empty());
+    EXPECT_FALSE(FileExists(target));
+    EXPECT_EQ(Listing(), before) << "no half-written or temporary file";
+    if (!c.folderMissing) EXPECT_TRUE(std::filesystem::is_empty(target));
+    EXPECT_EQ(Prompt(), "Save the image?");
+    EXPECT_EQ(State().Step, 5);
+    EXPECT_EQ(State().PicturePath, loaded);
+    EXPECT_EQ(State().FileConforms, conforms);
+    EXPECT_EQ(State().LogText, log);
+    EXPECT_EQ(Status(), status);
+    EXPECT_EQ(CurrentPointer(), PointerShape::Default);
+    std::filesystem::remove_all(target);
+  }
+}
+
+TEST_F(SaveEntryWindow, EntryOverTheLimitIsNotASuccess) {
+  // Coarse noise that no quality brings down to 1 kb.
+  const std::string loaded = WriteBmp("noise.bmp", PhotoLike(320, 240, 17, 256));
+  State().SizeLimit = 1;
+  LoadForSaving(loaded);
+  ASSERT_FALSE(State().FileConforms) << "the file exceeds the size limit";
+  ASSERT_GT(KbOfBytes(int64_t(EncodeJpeg(*State().WorkBitmap, 1).size())), 1);
+  std::string statusAtError;
+  AnswerRedRose();
+  fileAnswers.push_back(Path(kEntry));
+  Then([&](QDialog&) {
+    statusAtError = Status();
+    return 2;
+  });
+  EXPECT_EQ(SaveEntry(), SaveOutcome::Stopped);
+
+  const int64_t kb = FileSizeKb(Path(kEntry));
+  ASSERT_GT(kb, 1) << "the entry stays on disk";
+  EXPECT_EQ(statusAtError, "FILE SAVED AS \"1234_07_Red_rose.jpg\" " + std::to_string(kb) + " kb")
+      << "the saved line comes before the error box";
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "The entry \"1234_07_Red_rose.jpg\" is " + std::to_string(kb) +
+                             " kb, over the limit of 1 kb");
+  const auto trials = LogLines("FILE \"1234_07_Red_rose.jpg\" SAVED ");
+  ASSERT_FALSE(trials.empty());
+  EXPECT_LE(trials.size(), 30u);
+  EXPECT_EQ(trials.back(), "FILE \"1234_07_Red_rose.jpg\" SAVED " + std::to_string(kb) + " kb, q= 1")
+      << "the search stops at quality 1";
+  EXPECT_FALSE(State().FileConforms) << "a later save encodes again";
+  EXPECT_EQ(Prompt(), "Save the image?");
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,258 @@
+#include "saving/EntryWriter.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <jpeglib.h>
+
+#include "imaging/JpegCodec.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Smooth gradients with some grain, so that the size moves with the quality as a photo's does.
+Bitmap PhotoLike(int width, int height, unsigned seed) {
+  Bitmap b(width, height);
+  std::mt19937 rng(seed);
+  int bpp = 0;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = RowAddress(b, y, bpp);
+    for (int x = 0; x < width; ++x) {
+      int grain = int(rng() % 32) - 16;
+      row[3 * x + 0] = uint8_t(std::clamp(x * 255 / width + grain, 0, 255));
+      row[3 * x + 1] = uint8_t(std::clamp(y * 255 / height + grain, 0, 255));
+      row[3 * x + 2] = uint8_t(std::clamp((x + y) * 128 / (width + height) + 64 + grain, 0, 255));
+    }
+  }
+  return b;
+}
+
+struct Decoded {
+  bool ok = false;
+  int width = 0, height = 0, components = 0;
+};
+
+struct DecodeError {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+// Decodes every scanline with libjpeg; ok is false when the data is not a whole JPEG.
+Decoded DecodeAll(const std::vector<uint8_t>& bytes) {
+  Decoded d;
+  jpeg_decompress_struct cinfo;
+  DecodeError err;
+  cinfo.err = jpeg_std_error(&err.pub);
+  err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<DecodeError*>(c->err)->jump, 1); };
+  err.pub.emit_message = [](j_common_ptr c, int level) {
+    if (level < 0) std::longjmp(reinterpret_cast<DecodeError*>(c->err)->jump, 1);  // corrupt data
+  };
+  std::vector<JSAMPLE> row;
+  if (setjmp(err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return Decoded{};
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), (unsigned long)bytes.size());
+  jpeg_read_header(&cinfo, TRUE);
+  jpeg_start_decompress(&cinfo);
+  row.resize(size_t(cinfo.output_width) * cinfo.output_components);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW p = row.data();
+    jpeg_read_scanlines(&cinfo, &p, 1);
+  }
+  d = {true, int(cinfo.output_width), int(cinfo.output_height), cinfo.output_components};
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return d;
+}
+
+class EntryWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kv-saving-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::vector<uint8_t> Bytes(const std::string& name) const { return ReadFileBytes(Path(name)); }
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    WriteFileAtomic(Path(name), bytes.data(), bytes.size());
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+};
+
+TEST_F(EntryWriterTest, SearchWritesTheLastTrialWithinTheLimit) {
+  const Bitmap picture = PhotoLike(640, 480, 1);
+  const int kb80 = int(KbOfBytes(int64_t(EncodeJpeg(picture, 80).size())));
+  // Limits below, around and above the size at quality 80, so both phases run.
+  for (int limit : {kb80 / 3, kb80 - 3, kb80, kb80 + 5, kb80 * 2}) {
+    SCOPED_TRACE("limit " + std::to_string(limit) + ", q80 " + std::to_string(kb80));
+    EntryFileResult r = SaveEntryFile(picture, false, Path("photo.jpg"), Path("entry.jpg"), limit);
+    EXPECT_FALSE(r.copied);
+    EXPECT_TRUE(r.conforms);
+    EXPECT_TRUE(r.overLimitMessage.empty());
+    EXPECT_LE(r.kb, limit);
+    EXPECT_EQ(FileSizeKb(Path("entry.jpg")), r.kb);
+    // The file is the last trial: the encoding at the reported quality, and a whole JPEG.
+    EXPECT_EQ(Bytes("entry.jpg"), EncodeJpeg(picture, r.quality));
+    Decoded d = DecodeAll(Bytes("entry.jpg"));
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 640);
+    EXPECT_EQ(d.height, 480);
+    EXPECT_EQ(d.components, 3);
+    EXPECT_EQ(r.statusLine, "FILE SAVED AS \"entry.jpg\" " + std::to_string(r.kb) + " kb");
+    ASSERT_EQ(int(r.logLines.size()), r.encodings - 1);
+    if (!r.logLines.empty())
+      EXPECT_EQ(r.logLines.back(), "FILE \"entry.jpg\" SAVED " + std::to_string(r.kb) +
+                                       " kb, q= " + std::to_string(r.quality));
+    EXPECT_EQ(Files(), std::vector<std::string>{"entry.jpg"}) << "no temporary file stays";
+  }
+}
+
+TEST_F(EntryWriterTest, EntryOverTheLimitIsNotASuccess) {
+  const Bitmap picture = PhotoLike(800, 600, 2);
+  EntryFileResult r = SaveEntryFile(picture, false, Path("a.jpg"), Path("tiny.jpg"), 1);
+  EXPECT_FALSE(r.conforms);
+  EXPECT_EQ(r.quality, 1);
+  EXPECT_GT(r.kb, 1);
+  EXPECT_EQ(r.overLimitMessage,
+            "The entry \"tiny.jpg\" is " + std::to_string(r.kb) + " kb, over the limit of 1 kb");
+  EXPECT_EQ(FileSizeKb(Path("tiny.jpg")), r.kb) << "the last file tried stays";
+  EXPECT_EQ(r.statusLine, SavedLine("tiny.jpg", r.kb));
+}
+
+TEST_F(EntryWriterTest, ConformingJpegIsCopiedByteForByte) {
+  const Bitmap picture = PhotoLike(320, 240, 3);
+  const std::vector<uint8_t> original = EncodeJpeg(picture, 93);  // not what the search would make
+  Write("loaded.JPG", original);
+  Write("old.jpg", {1, 2, 3});
+  for (const char* destination : {"new.jpg", "old.jpg"}) {
+    EntryFileResult r = SaveEntryFile(picture, true, Path("loaded.JPG"), Path(destination), 300);
+    EXPECT_TRUE(r.copied);
+    EXPECT_TRUE(r.conforms);
+    EXPECT_EQ(Bytes(destination), original);
+    const std::string line = std::string("FILE COPIED TO \"") + destination + "\"";
+    EXPECT_EQ(r.statusLine, line);
+    EXPECT_EQ(r.logLines, std::vector<std::string>{line});
+  }
+  EXPECT_EQ(Bytes("loaded.JPG"), original) << "the source is untouched";
+}
+
+TEST_F(EntryWriterTest, OnlyAConformingJpegIsCopied) {
+  const Bitmap picture = PhotoLike(320, 240, 4);
+  Write("loaded.bmp", {'B', 'M', 0, 0});
+  Write("loaded.jpg", EncodeJpeg(picture, 93));
+  struct Case {
+    bool conforms;
+    const char* source;
+  } cases[] = {{true, "loaded.bmp"}, {false, "loaded.jpg"}};
+  for (const Case& c : cases) {
+    EntryFileResult r = SaveEntryFile(picture, c.conforms, Path(c.source), Path("entry.jpg"), 300);
+    EXPECT_FALSE(r.copied) << c.source;
+    EXPECT_EQ(Bytes("entry.jpg"), EncodeJpeg(picture, r.quality)) << c.source;
+  }
+}
+
+TEST_F(EntryWriterTest, SaveAgainCopiesTheFileJustWritten) {
+  const Bitmap picture = PhotoLike(320, 240, 5);
+  EntryFileResult first = SaveEntryFile(picture, false, Path("x.bmp"), Path("first.jpg"), 20);
+  ASSERT_TRUE(first.conforms);
+  EntryFileResult again = SaveEntryFile(picture, true, Path("first.jpg"), Path("second.jpg"), 20);
+  EXPECT_TRUE(again.copied);
+  EXPECT_EQ(Bytes("second.jpg"), Bytes("first.jpg"));
+}
+
+TEST_F(EntryWriterTest, CopyOntoItselfWritesNothing) {
+  const std::vector<uint8_t> original = EncodeJpeg(PhotoLike(64, 48, 6), 80);
+  Write("same.jpg", original);
+  const auto before = fs::last_write_time(Path("same.jpg"));
+  // Named differently, the same file on disk.
+  const std::string other = (dir_ / "." / "same.jpg").string();
+  EntryFileResult r = SaveEntryFile(PhotoLike(64, 48, 6), true, Path("same.jpg"), other, 300);
+  EXPECT_TRUE(r.copied);
+  EXPECT_EQ(Bytes("same.jpg"), original);
+  EXPECT_EQ(fs::last_write_time(Path("same.jpg")), before);
+  EXPECT_EQ(Files(), std::vector<std::string>{"same.jpg"});
+}
+
+TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
+  const Bitmap picture = PhotoLike(400, 300, 7);
+  Write("entry.jpg", {'o', 'l', 'd'});
+  Write("source.jpg", EncodeJpeg(picture, 80));
+
+  // A file size cap makes every write past 2000 bytes fail, as a full disk does.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ::getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit cap = saved;
+  cap.rlim_cur = 2000;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+  std::string encodeError, copyError;
+  try {
+    SaveEntryFile(picture, false, Path("x.bmp"), Path("entry.jpg"), 300);
+  } catch (const KvError& e) {
+    encodeError = e.what();
+  }
+  try {
+    SaveEntryFile(picture, true, Path("source.jpg"), Path("entry.jpg"), 300);
+  } catch (const KvError& e) {
+    copyError = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_NE(encodeError.find(Path("entry.jpg")), std::string::npos) << encodeError;
+  EXPECT_NE(copyError.find(Path("entry.jpg")), std::string::npos) << copyError;
+  EXPECT_EQ(Bytes("entry.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"entry.jpg", "source.jpg"})) << "no half file stays";
+
+  // A missing folder and a missing copy source are refused with the file named.
+  struct Case {
+    bool conforms;
+    std::string source, destination, named;
+  } cases[] = {
+      {false, Path("x.bmp"), Path("no-folder/entry.jpg"), Path("no-folder/entry.jpg")},
+      {true, Path("gone.jpg"), Path("entry.jpg"), Path("gone.jpg")},
+  };
+  for (const Case& c : cases) {
+    try {
+      SaveEntryFile(picture, c.conforms, c.source, c.destination, 300);
+      ADD_FAILURE() << "no error for " << c.destination;
+    } catch (const KvError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(Bytes("entry.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+TEST(EntryLines, ProgramTexts) {
+  EXPECT_EQ(TrialLine("1234_07_Red_rose.jpg", 290, 90), "FILE \"1234_07_Red_rose.jpg\" SAVED 290 kb, q= 90");
+  EXPECT_EQ(SavedLine("a b.jpg", 99), "FILE SAVED AS \"a b.jpg\" 99 kb");
+  EXPECT_EQ(CopyLine("a.jpg"), "FILE COPIED TO \"a.jpg\"");
+  EXPECT_EQ(OverwriteQuestion("1234_07_Red_rose"), "OK to overwrite file 1234_07_Red_rose.jpg?");
+  EXPECT_EQ(ProposedEntryPath("/photos/club/IMG_1.bmp", "1234_07_Red_rose"),
+            "/photos/club/1234_07_Red_rose.jpg");
+  EXPECT_EQ(ProposedEntryPath("IMG_1.bmp", "x"), "x.jpg");
+}
+
+}  // namespace
+}  // namespace kv
