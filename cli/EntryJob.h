@@ -1,0 +1,32 @@
+#pragma once
+// One picture made into one entry, headless: the steps of the window in the window's order with the
+// window's functions, so the entry has the same name and the same bytes.
+#include <string>
+#include <vector>
+
+#include "app/WorkState.h"
+#include "cli/Options.h"
+
+namespace kv::cli {
+
+struct JobResult {
+  bool written = false;            // an entry file was written (possibly over the size limit)
+  std::string entryPath;           // when written
+  std::vector<std::string> lines;  // load line, trial lines, then the saved or copied line
+  std::string error;               // empty when the entry was written within every limit
+};
+
+// "FILE "<name>" LOADED <kb> kb (<W>x<H>) WITHIN SIZE LIMITS" (or EXCEEDS): the load step's line.
+std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within);
+
+// The answers the entry form would hold for this state (TitleDefault set), with the --set answers
+// put into every row of their field.
+std::vector<std::string> AnswersFor(const WorkState& state, const CliOptions& options);
+
+// Makes the entry of `picture`. `state` holds the checked settings (PrepareState); `allPictures`
+// are the pictures of the run, none of which an entry may replace. Never throws for a bad
+// picture: the failure is the result's error, in the program's own words.
+JobResult MakeEntry(const WorkState& state, const CliOptions& options, const std::string& picture,
+                    const std::vector<std::string>& allPictures);
+
+}  // namespace kv::cli

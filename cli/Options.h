@@ -1,0 +1,42 @@
+#pragma once
+// The command line of kestrovane-cli: what each option asks for, checked for form only. Whether a
+// crop fits a picture is known only once the picture is read, so that check belongs to the job.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "imaging/Raster.h"
+
+namespace kv::cli {
+
+// A command line the program cannot act on: exit status 2, nothing written.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CliOptions {
+  std::optional<std::string> rulesPath;     // default: kestrovane.txt beside the program
+  std::optional<std::string> userDataPath;  // default: the program's own user data file
+  bool noUserData = false;
+  std::optional<int> width, height, size;
+  std::optional<std::string> member;
+  std::string turn;  // "", "rotate270" (left) or "rotate90" (right), as the rotation step names them
+  std::optional<Rect> crop;
+  double sharpenAmount = 0;  // 0: no sharpening; 50 low, 80 high
+  std::vector<std::pair<std::string, std::string>> answers;  // field code, answer, in order given
+  std::optional<std::string> outFolder;
+  bool overwrite = false, log = false, help = false, version = false;
+  std::vector<std::string> pictures;
+};
+
+// Reads the arguments after the program name. Accepts "--name value" and "--name=value"; "--" ends
+// the options. Throws UsageError with one line naming the fault.
+CliOptions ParseOptions(const std::vector<std::string>& args);
+
+// The --help text.
+std::string UsageText();
+
+}  // namespace kv::cli

@@ -1,0 +1,84 @@
+#include "cli/Setup.h"
+
+#include <filesystem>
+
+#include "config/RulesFile.h"
+#include "config/SettingsValues.h"
+#include "config/UserDataFile.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+
+namespace kv::cli {
+
+namespace {
+
+void RequireFile(const std::string& what, const std::string& path) {
+  if (!FileExists(path)) throw UsageError(what + " \"" + path + "\" not found");
+}
+
+// The settings page's messages, plus negative limits, which it would refuse too.
+std::string MissingSettings(const WorkState& s) {
+  std::vector<std::string> missing = MissingSettingsMessages(s);
+  const std::pair<int, const char*> limits[] = {{s.WidthLimit, "invalid width limit"},
+                                                {s.HeightLimit, "invalid height limit"},
+                                                {s.SizeLimit, "invalid size limit"}};
+  for (const auto& [value, message] : limits)
+    if (value < 0) missing.push_back(message);
+  std::string text;
+  for (const std::string& m : missing) text += (text.empty() ? "" : ", ") + m;
+  return text;
+}
+
+bool TemplateHasCode(const WorkState& s, const std::string& code) {
+  for (int k = 0; k < s.FieldCount && k < 9; ++k) {
+    const int i = s.FieldOrder[size_t(k)];
+    if (i >= 0 && i <= 9 && s.FieldCodes[size_t(i)] == code) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string DefaultRulesPath(const std::string& programPath) {
+  return FolderPart(programPath) + "kestrovane.txt";
+}
+
+WorkState PrepareState(const CliOptions& o, const std::string& programPath) {
+  WorkState s;
+  s.ProgramPath = programPath;
+  s.RulesPath = o.rulesPath.value_or(DefaultRulesPath(programPath));
+  if (o.rulesPath) RequireFile("rules file", s.RulesPath);
+  if (o.noUserData)
+    s.UserDataPath.clear();
+  else if (o.userDataPath)
+    RequireFile("user data file", s.UserDataPath = *o.userDataPath);
+  else  // the window's own file, whichever rules file was named
+    s.UserDataPath = UserDataPathFor(AppDataFolder(), DefaultRulesPath(programPath));
+  try {
+    ReadRulesFile(s);
+    if (!s.UserDataPath.empty()) ReadUserDataFile(s);
+  } catch (const KvError& e) {
+    throw UsageError(e.what());
+  }
+  if (o.width) s.WidthLimit = *o.width;
+  if (o.height) s.HeightLimit = *o.height;
+  if (o.size) s.SizeLimit = *o.size;
+  if (o.member) s.MemberId = *o.member;
+  s.SetDateDefaults(CurrentLocalDate());
+
+  const std::string missing = MissingSettings(s);
+  if (!missing.empty())
+    throw UsageError("settings incomplete: " + missing +
+                     " (--member, --width, --height and --size supply them)");
+  s.SettingsValid = true;
+
+  if (o.outFolder && !std::filesystem::is_directory(*o.outFolder))
+    throw UsageError("--out folder \"" + *o.outFolder + "\" not found");
+  for (const auto& [code, value] : o.answers)
+    if (!TemplateHasCode(s, code))
+      throw UsageError("--set " + code + ": the file name format \"" + s.FileNameTemplate +
+                       "\" has no field " + code);
+  return s;
+}
+
+}  // namespace kv::cli

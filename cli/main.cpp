@@ -1,0 +1,76 @@
+// kestrovane-cli: competition entries without the window, for scripts and for a secretary with a
+// dozen entries. The same functions as the window, so the same files.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/WorkState.h"
+#include "cli/EntryJob.h"
+#include "cli/Options.h"
+#include "cli/Setup.h"
+#include "config/TextRoutines.h"
+
+namespace {
+
+constexpr int kAllWritten = 0, kSomeFailed = 1, kUsageError = 2;
+
+// The program file itself, wherever it was started from: the rules file lives beside it.
+std::string ProgramPath(const char* argv0) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return self.string();
+  return std::filesystem::absolute(argv0 ? argv0 : "kestrovane-cli", ec).string();
+}
+
+// Messages stay one line each, whatever a library put into them.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+void Out(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kv::cli;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  CliOptions options;
+  kv::WorkState state;
+  try {
+    options = ParseOptions(args);
+    if (options.help) {
+      std::fputs(UsageText().c_str(), stdout);
+      return kAllWritten;
+    }
+    if (options.version) {
+      Out("kestrovane-cli, " + kv::Trim(kv::VersionTitle));
+      return kAllWritten;
+    }
+    state = PrepareState(options, ProgramPath(argc > 0 ? argv[0] : nullptr));
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "kestrovane-cli: %s\nTry 'kestrovane-cli --help' for more.\n",
+                 OneLine(e.what()).c_str());
+    return kUsageError;
+  }
+
+  int status = kAllWritten;
+  for (const std::string& picture : options.pictures) {
+    const JobResult r = MakeEntry(state, options, picture, options.pictures);
+    if (options.log)
+      for (const std::string& line : r.lines) Out(line);
+    if (r.written) Out(r.entryPath);
+    std::fflush(stdout);
+    if (!r.error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", picture.c_str(), OneLine(r.error).c_str());
+      std::fflush(stderr);
+      status = kSomeFailed;
+    }
+  }
+  return status;
+}
