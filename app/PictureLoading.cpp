@@ -34,11 +34,6 @@ void TakeLoadedPicture(const std::string& path, Bitmap&& picture) {
 }
 }  // namespace
 
-std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within) {
-  return "FILE \"" + name + "\" LOADED " + std::to_string(kb) + " kb (" + std::to_string(width) +
-         "x" + std::to_string(height) + ")" + (within ? " WITHIN" : " EXCEEDS") + " SIZE LIMITS";
-}
-
 bool LoadPictureFile() {
   TMainForm& form = MainForm();
   form.OpenDialog.filter = "picture files (*.bmp or *.jpg)|*.bmp;*.jpg";

@@ -17,7 +17,4 @@ bool LoadPictureFile();
 // for an existing ".jpg" or ".bmp" file, "Loading <name>", the load and step 2.
 void LoadStartupPicture(const std::string& path);
 
-// "FILE "<name>" LOADED <kb> kb (<W>x<H>) WITHIN SIZE LIMITS" (or EXCEEDS).
-std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within);
-
 }  // namespace kv

@@ -18,4 +18,9 @@ void WorkState::SetDateDefaults(const LocalDate& today) {
   DefaultYearText = std::to_string(EntryYear);
 }
 
+std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within) {
+  return "FILE \"" + name + "\" LOADED " + std::to_string(kb) + " kb (" + std::to_string(width) +
+         "x" + std::to_string(height) + ")" + (within ? " WITHIN" : " EXCEEDS") + " SIZE LIMITS";
+}
+
 }  // namespace kv

@@ -61,4 +61,7 @@ struct WorkState {
   void SetDateDefaults(const struct LocalDate& today);
 };
 
+// The load step's line: "FILE "<name>" LOADED <kb> kb (<W>x<H>) WITHIN SIZE LIMITS" (or EXCEEDS).
+std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within);
+
 }  // namespace kv

@@ -138,11 +138,6 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
 
 }  // namespace
 
-std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within) {
-  return "FILE \"" + name + "\" LOADED " + std::to_string(kb) + " kb (" + std::to_string(width) +
-         "x" + std::to_string(height) + ")" + (within ? " WITHIN" : " EXCEEDS") + " SIZE LIMITS";
-}
-
 std::vector<std::string> AnswersFor(const WorkState& state, const CliOptions& options) {
   const EntryForm form = BuildEntryForm(state);
   std::vector<std::string> answers = DefaultAnswers(form);

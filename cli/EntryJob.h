@@ -16,9 +16,6 @@ struct JobResult {
   std::string error;               // empty when the entry was written within every limit
 };
 
-// "FILE "<name>" LOADED <kb> kb (<W>x<H>) WITHIN SIZE LIMITS" (or EXCEEDS): the load step's line.
-std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within);
-
 // The answers the entry form would hold for this state (TitleDefault set), with the --set answers
 // put into every row of their field.
 std::vector<std::string> AnswersFor(const WorkState& state, const CliOptions& options);

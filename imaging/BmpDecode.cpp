@@ -308,7 +308,6 @@ Bitmap DecodeRows(Source& src, const Layout& L) {
     throw KvError("the file is truncated: its pixels need " + std::to_string(need) + " bytes from byte " +
                   std::to_string(L.pixelOffset) + ", the file is " + std::to_string(src.Size()) + " bytes long");
   Bitmap out(L.width, L.height);
-  AdviseLargePages(out);
   auto rowOf = [&](int fileRow) { return out.Data() + size_t(L.topDown ? fileRow : L.height - 1 - fileRow) * out.BytesPerLine(); };
   if (L.bpp == 24) {
     // File rows are padded like ours: read straight in, then clear the padding.
@@ -350,7 +349,6 @@ Bitmap DecodeRle(Source& src, const Layout& L) {
   src.Read(L.pixelOffset, data.data(), data.size());
 
   Bitmap out(L.width, L.height);
-  AdviseLargePages(out);
   uint8_t fill[3] = {0, 0, 0};
   if (L.colours > 0) std::memcpy(fill, L.palette[0], 3);
   for (int y = 0; y < L.height; ++y) {

@@ -228,7 +228,6 @@ class JpegDecoder {
 Bitmap DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {
   JpegDecoder decoder(file, data, size, maxPixels);
   Bitmap bitmap(decoder.Width(), decoder.Height());
-  AdviseLargePages(bitmap);
   constexpr int kBatch = 16;
   uint8_t* rows[kBatch];
   for (int y = 0; y < bitmap.Height();) {

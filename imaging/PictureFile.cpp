@@ -9,10 +9,6 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace kv {
 
 std::string PictureFileMessage(const std::string& path, const std::string& reason) {
@@ -40,19 +36,6 @@ const char* SniffPictureFormat(const uint8_t* h, size_t n) {
   if (starts("II*\0", 4) || starts("MM\0*", 4)) return "TIFF";
   if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return "WebP";
   return nullptr;
-}
-
-void AdviseLargePages(Bitmap& bitmap) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kPage = 4096, kLarge = uintptr_t(2) << 20;
-  const size_t size = size_t(bitmap.BytesPerLine()) * size_t(bitmap.Height());
-  if (size < 2 * kLarge) return;
-  const uintptr_t start = (reinterpret_cast<uintptr_t>(bitmap.Data()) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(bitmap.Data()) + size) & ~(kPage - 1);
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);  // failure is harmless
-#else
-  (void)bitmap;
-#endif
 }
 
 FilePtr OpenPictureFile(const std::string& path, const char* format) {

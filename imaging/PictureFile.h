@@ -33,11 +33,6 @@ void CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels);
 // "JPEG", "BMP", "PNG", "GIF", "TIFF" or "WebP" by the file's first bytes; nullptr when none fits.
 const char* SniffPictureFormat(const uint8_t* head, size_t size);
 
-// Asks the system to back a new picture's memory with large pages where it can (Linux's
-// transparent huge pages in "madvise" mode): a 24-megapixel picture then takes ~40 page faults
-// instead of ~18,000, which on some virtual machines costs more than decoding it. Only a hint: no
-// effect elsewhere, and no change to the contents.
-void AdviseLargePages(Bitmap& bitmap);
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/Error.h"
+#include "platform/Memory.h"
 
 namespace kv {
 
@@ -19,7 +20,9 @@ std::unique_ptr<uint8_t[]> Allocate(int width, int height, int64_t bytes) {
     throw KvError("A picture of " + std::to_string(width) + " x " + std::to_string(height) +
                   " pixels is too large to hold in memory");
   try {
-    return std::unique_ptr<uint8_t[]>(new uint8_t[size_t(bytes)]);
+    std::unique_ptr<uint8_t[]> block(new uint8_t[size_t(bytes)]);
+    AdviseLargePages(block.get(), size_t(bytes));
+    return block;
   } catch (const std::bad_alloc&) {
     throw KvError("Not enough memory for a picture of " + std::to_string(width) + " x " +
                   std::to_string(height) + " pixels");

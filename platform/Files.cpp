@@ -68,6 +68,12 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) throw KvError(FileMessage(path, ErrnoText(errno)));
   std::vector<uint8_t> bytes;
+  // Sized once from the file's length; a file that grows meanwhile is still read to its end.
+  if (std::fseek(f, 0, SEEK_END) == 0) {
+    const long size = std::ftell(f);
+    if (size > 0) bytes.reserve(size_t(size));
+    std::fseek(f, 0, SEEK_SET);
+  }
   uint8_t buffer[1 << 16];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);

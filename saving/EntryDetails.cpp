@@ -9,8 +9,6 @@ namespace kv {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 
 // An optional sign and one or more decimal digits whose value fits a signed 32-bit integer.
 bool ParseInt32(const std::string& text, int64_t& value) {

@@ -99,8 +99,8 @@ void RunDjpeg(const std::string& path) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("djpeg failed");
 }
 
-// The plainest way to read a whole file: one block of its size, one fread. The block gets the same
-// large-page advice as a decoded picture, so that the ratio measures decoding, not memory.
+// The plainest way to read a whole file: one block of its size, one fread. The block is a Bitmap so
+// it gets the same large-page advice as a decoded picture: the ratio measures decoding, not memory.
 kv::Bitmap ReadWhole(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) throw std::runtime_error("cannot open " + path);
@@ -108,7 +108,6 @@ kv::Bitmap ReadWhole(const std::string& path) {
   const size_t size = size_t(std::ftell(file));
   std::fseek(file, 0, SEEK_SET);
   kv::Bitmap block(1 << 20, int(size >> 22) + 1, 4);  // 4 MB rows: at least the file's size
-  kv::AdviseLargePages(block);
   const size_t got = std::fread(block.Data(), 1, size, file);
   std::fclose(file);
   if (got != size) throw std::runtime_error("cannot read " + path);
