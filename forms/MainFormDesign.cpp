@@ -42,6 +42,8 @@ void DesignMainForm(TMainForm& form) {
   form.Button1->setObjectName("Button1");
   form.Button2->setObjectName("Button2");
   form.Button3->setObjectName("Button3");
+  // Shown by the first step's layout.
+  for (KvButton* b : {form.Button1, form.Button2, form.Button3}) b->hide();
   form.Label1 = new QLabel(form.Panel1);
   form.Label1->setObjectName("Label1");
   form.Label1->setTextFormat(Qt::PlainText);

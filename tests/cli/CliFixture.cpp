@@ -82,14 +82,14 @@ std::string CliTest::WriteLines(const std::string& name, const std::vector<std::
 
 std::string CliTest::WriteJpeg(const std::string& name, int width, int height, int quality,
                                bool fullChroma, bool progressive) {
-  test::JpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.quality = quality;
-  spec.fullChroma = fullChroma;
-  spec.progressive = progressive;
-  spec.sample = [](int x, int y, uint8_t* rgb) { test::PhotoLikeSample(x, y, rgb); };
-  const Bytes jpeg = test::MakeJpeg(spec);
+  test::JpegSpec recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.quality = quality;
+  recipe.fullChroma = fullChroma;
+  recipe.progressive = progressive;
+  recipe.sample = [](int x, int y, uint8_t* rgb) { test::PhotoLikeSample(x, y, rgb); };
+  const Bytes jpeg = test::MakeJpeg(recipe);
   EXPECT_FALSE(jpeg.empty());
   return Write(name, jpeg);
 }
@@ -102,11 +102,11 @@ std::string CliTest::WriteBmp(const std::string& name, int width, int height) {
       test::PhotoLikeSample(x, y, rgb);
       values.push_back(uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2]);
     }
-  test::BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.pixels = test::PackRows(values, width, height, 24, false);
-  return Write(name, test::WriteBmp(spec));
+  test::BmpSpec recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.pixels = test::PackRows(values, width, height, 24, false);
+  return Write(name, test::WriteBmp(recipe));
 }
 
 std::string CliTest::MakeFolder(const std::string& name) {

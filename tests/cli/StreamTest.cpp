@@ -16,13 +16,13 @@ namespace {
 
 struct StreamCase {
   const char* label;
-  test::JpegSpec spec;
+  test::JpegSpec recipe;
   Rect crop;  // empty: the whole picture
   int widthLimit, heightLimit;
 };
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.label; }
 
-test::JpegSpec Spec(int w, int h, test::JpegKind kind = test::JpegKind::kColour,
+test::JpegSpec Recipe(int w, int h, test::JpegKind kind = test::JpegKind::kColour,
                     bool fullChroma = false, bool progressive = false, int restartRows = 0) {
   test::JpegSpec s;
   s.width = w;
@@ -56,10 +56,10 @@ class StreamedFit : public CliTest, public ::testing::WithParamInterface<StreamC
 
 TEST_P(StreamedFit, SamePixelsAsWholePicture) {
   const StreamCase& c = GetParam();
-  const Bytes jpeg = test::MakeJpeg(c.spec);
+  const Bytes jpeg = test::MakeJpeg(c.recipe);
   ASSERT_FALSE(jpeg.empty());
   const std::string path = Write("p.jpg", jpeg);
-  const Rect crop = c.crop.Width() > 0 ? c.crop : Rect{0, 0, c.spec.width, c.spec.height};
+  const Rect crop = c.crop.Width() > 0 ? c.crop : Rect{0, 0, c.recipe.width, c.recipe.height};
 
   const Bitmap whole = FitToLimits(CropBitmap(LoadPicture(path), crop), c.widthLimit, c.heightLimit);
   JpegRowReader reader(path);
@@ -72,24 +72,24 @@ using K = test::JpegKind;
 INSTANTIATE_TEST_SUITE_P(
     Pictures, StreamedFit,
     ::testing::Values(
-        StreamCase{"ReducedWhole", Spec(640, 480), {}, 150, 100},
-        StreamCase{"ReducedOddSize", Spec(333, 251), {}, 120, 90},
-        StreamCase{"ReducedByWholeFactor", Spec(400, 300), {}, 100, 75},
-        StreamCase{"SlightReduction", Spec(161, 121), {}, 160, 120},
-        StreamCase{"CropSkipsRowsAndColumns", Spec(333, 251), {17, 33, 301, 240}, 120, 90},
-        StreamCase{"CropWithinLimits", Spec(333, 251), {5, 7, 105, 87}, 120, 90},
-        StreamCase{"WholeWithinLimits", Spec(100, 80), {}, 120, 90},
-        StreamCase{"CropOneRowHigh", Spec(333, 251), {0, 250, 333, 251}, 120, 90},
-        StreamCase{"CropOneColumnWide", Spec(333, 251), {332, 0, 333, 251}, 120, 90},
-        StreamCase{"Grey", Spec(321, 203, K::kGrey), {3, 3, 320, 200}, 100, 100},
-        StreamCase{"FullChroma", Spec(321, 203, K::kColour, true), {}, 100, 100},
-        StreamCase{"Progressive", Spec(321, 203, K::kColour, false, true), {9, 21, 300, 190}, 100, 60},
-        StreamCase{"Cmyk", Spec(200, 150, K::kCmyk), {1, 2, 199, 148}, 64, 64},
-        StreamCase{"RestartMarkers", Spec(333, 251, K::kColour, false, false, 2), {0, 40, 333, 200}, 120, 90}),
+        StreamCase{"ReducedWhole", Recipe(640, 480), {}, 150, 100},
+        StreamCase{"ReducedOddSize", Recipe(333, 251), {}, 120, 90},
+        StreamCase{"ReducedByWholeFactor", Recipe(400, 300), {}, 100, 75},
+        StreamCase{"SlightReduction", Recipe(161, 121), {}, 160, 120},
+        StreamCase{"CropSkipsRowsAndColumns", Recipe(333, 251), {17, 33, 301, 240}, 120, 90},
+        StreamCase{"CropWithinLimits", Recipe(333, 251), {5, 7, 105, 87}, 120, 90},
+        StreamCase{"WholeWithinLimits", Recipe(100, 80), {}, 120, 90},
+        StreamCase{"CropOneRowHigh", Recipe(333, 251), {0, 250, 333, 251}, 120, 90},
+        StreamCase{"CropOneColumnWide", Recipe(333, 251), {332, 0, 333, 251}, 120, 90},
+        StreamCase{"Grey", Recipe(321, 203, K::kGrey), {3, 3, 320, 200}, 100, 100},
+        StreamCase{"FullChroma", Recipe(321, 203, K::kColour, true), {}, 100, 100},
+        StreamCase{"Progressive", Recipe(321, 203, K::kColour, false, true), {9, 21, 300, 190}, 100, 60},
+        StreamCase{"Cmyk", Recipe(200, 150, K::kCmyk), {1, 2, 199, 148}, 64, 64},
+        StreamCase{"RestartMarkers", Recipe(333, 251, K::kColour, false, false, 2), {0, 40, 333, 200}, 120, 90}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CliTest, DamagedFileFailsEvenBelowTheCrop) {
-  Bytes jpeg = test::MakeJpeg(Spec(400, 300));
+  Bytes jpeg = test::MakeJpeg(Recipe(400, 300));
   jpeg.resize(jpeg.size() * 2 / 3);
   const std::string path = Write("cut.jpg", jpeg);
   {

@@ -47,12 +47,12 @@ class JpegCodings : public TempFolder, public ::testing::WithParamInterface<Codi
 
 TEST_P(JpegCodings, DecodeExactlyAsLibjpegDefaults) {
   const Coding& c = GetParam();
-  JpegSpec spec = Photo(c.width, c.height);
-  spec.progressive = c.progressive;
-  spec.arithmetic = c.arithmetic;
-  spec.fullChroma = c.fullChroma;
-  spec.restartRows = c.restartRows;
-  const Bytes jpeg = MakeJpeg(spec);
+  JpegSpec recipe = Photo(c.width, c.height);
+  recipe.progressive = c.progressive;
+  recipe.arithmetic = c.arithmetic;
+  recipe.fullChroma = c.fullChroma;
+  recipe.restartRows = c.restartRows;
+  const Bytes jpeg = MakeJpeg(recipe);
   ASSERT_FALSE(jpeg.empty());
   ExpectSameAsLibjpeg(LoadPicture(Write("p.jpg", jpeg)), jpeg);
   ExpectSameAsLibjpeg(DecodeJpeg(jpeg.data(), jpeg.size(), kMaxPicturePixels), jpeg);
@@ -69,13 +69,13 @@ INSTANTIATE_TEST_SUITE_P(All, JpegCodings,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TempFolder, GreyJpegGivesEqualRedGreenBlue) {
-  JpegSpec spec;
-  spec.width = 256;
-  spec.height = 3;
-  spec.kind = JpegKind::kGrey;
-  spec.quality = 100;
-  spec.sample = [](int x, int, uint8_t* g) { *g = uint8_t(x); };
-  const Bytes jpeg = MakeJpeg(spec);
+  JpegSpec recipe;
+  recipe.width = 256;
+  recipe.height = 3;
+  recipe.kind = JpegKind::kGrey;
+  recipe.quality = 100;
+  recipe.sample = [](int x, int, uint8_t* g) { *g = uint8_t(x); };
+  const Bytes jpeg = MakeJpeg(recipe);
   const Bitmap b = LoadPicture(Write("grey.jpg", jpeg));
   ExpectSameAsLibjpeg(b, jpeg);
   for (int x = 0; x < 256; ++x) {
@@ -109,18 +109,18 @@ class InkJpegs : public TempFolder, public ::testing::WithParamInterface<InkCase
 
 TEST_P(InkJpegs, ConvertToRgb) {
   const InkCase& ic = GetParam();
-  JpegSpec spec;
-  spec.width = 64;
-  spec.height = 32;
-  spec.kind = ic.kind;
-  spec.adobeMarker = ic.adobe;
-  spec.quality = 100;
-  spec.sample = [&](int x, int y, uint8_t* s) {
+  JpegSpec recipe;
+  recipe.width = 64;
+  recipe.height = 32;
+  recipe.kind = ic.kind;
+  recipe.adobeMarker = ic.adobe;
+  recipe.quality = 100;
+  recipe.sample = [&](int x, int y, uint8_t* s) {
     const Ink& ink = kInks[(y / 16) * 4 + x / 16];
     const uint8_t v[4] = {ink.c, ink.m, ink.y, ink.k};
     for (int i = 0; i < 4; ++i) s[i] = ic.adobe ? uint8_t(255 - v[i]) : v[i];
   };
-  const Bytes jpeg = MakeJpeg(spec);
+  const Bytes jpeg = MakeJpeg(recipe);
   ASSERT_FALSE(jpeg.empty());
   const Bitmap b = LoadPicture(Write("ink.jpg", jpeg));
   ASSERT_EQ(b.Width(), 64);
@@ -245,10 +245,10 @@ class RowReaderKinds : public TempFolder, public ::testing::WithParamInterface<C
 
 TEST_P(RowReaderKinds, GivesTheRowsOfLoadPictureAndSkips) {
   const Coding& c = GetParam();
-  JpegSpec spec = Photo(c.width, c.height);
-  spec.progressive = c.progressive;
-  spec.arithmetic = c.arithmetic;
-  const std::string path = Write("r.jpg", MakeJpeg(spec));
+  JpegSpec recipe = Photo(c.width, c.height);
+  recipe.progressive = c.progressive;
+  recipe.arithmetic = c.arithmetic;
+  const std::string path = Write("r.jpg", MakeJpeg(recipe));
   const Bitmap whole = LoadPicture(path);
   std::vector<uint8_t> row(size_t(c.width) * 3);
   {

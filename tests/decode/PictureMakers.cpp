@@ -91,13 +91,13 @@ Bytes PackRows(const std::vector<uint32_t>& values, int width, int height, int b
   return out;
 }
 
-Bytes MakeJpeg(const JpegSpec& spec) {
+Bytes MakeJpeg(const JpegSpec& recipe) {
   jpeg_compress_struct c;
   JumpError err;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const int comps = spec.kind == JpegKind::kColour ? 3 : spec.kind == JpegKind::kGrey ? 1 : 4;
-  Bytes row(size_t(spec.width) * comps);
+  const int comps = recipe.kind == JpegKind::kColour ? 3 : recipe.kind == JpegKind::kGrey ? 1 : 4;
+  Bytes row(size_t(recipe.width) * comps);
   c.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = JumpOut;
   err.pub.output_message = Quiet;
@@ -108,21 +108,21 @@ Bytes MakeJpeg(const JpegSpec& spec) {
   }
   jpeg_create_compress(&c);
   jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = JDIMENSION(spec.width);
-  c.image_height = JDIMENSION(spec.height);
+  c.image_width = JDIMENSION(recipe.width);
+  c.image_height = JDIMENSION(recipe.height);
   c.input_components = comps;
   c.in_color_space = comps == 3 ? JCS_RGB : comps == 1 ? JCS_GRAYSCALE : JCS_CMYK;
   jpeg_set_defaults(&c);
-  if (spec.kind == JpegKind::kYcck) jpeg_set_colorspace(&c, JCS_YCCK);
-  if (comps == 4 && !spec.adobeMarker) c.write_Adobe_marker = FALSE;
-  jpeg_set_quality(&c, spec.quality, TRUE);
-  if (spec.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
-  if (spec.progressive) jpeg_simple_progression(&c);
-  if (spec.arithmetic) c.arith_code = TRUE;
-  c.restart_in_rows = spec.restartRows;
+  if (recipe.kind == JpegKind::kYcck) jpeg_set_colorspace(&c, JCS_YCCK);
+  if (comps == 4 && !recipe.adobeMarker) c.write_Adobe_marker = FALSE;
+  jpeg_set_quality(&c, recipe.quality, TRUE);
+  if (recipe.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
+  if (recipe.progressive) jpeg_simple_progression(&c);
+  if (recipe.arithmetic) c.arith_code = TRUE;
+  c.restart_in_rows = recipe.restartRows;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < spec.width; ++x) spec.sample(x, int(c.next_scanline), row.data() + x * comps);
+    for (int x = 0; x < recipe.width; ++x) recipe.sample(x, int(c.next_scanline), row.data() + x * comps);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }

@@ -22,7 +22,7 @@ struct BmpSpec {
   std::array<uint32_t, 4> masks{};              // red, green, blue, alpha
   Bytes pixels;                                 // the pixel data exactly as stored
 };
-Bytes WriteBmp(const BmpSpec& spec);
+Bytes WriteBmp(const BmpSpec& recipe);
 
 // Packs one stored value per pixel (row-major from the top row) into padded rows in file order:
 // bottom row first unless topDown. bpp 1, 4, 8 (indices), 16, 32 (little-endian words) or 24
@@ -43,8 +43,8 @@ struct JpegSpec {
   // Writes the stored samples of pixel (x, y): 3 (RGB), 1 (grey) or 4 (CMYK as stored).
   std::function<void(int x, int y, uint8_t* samples)> sample;
 };
-// Empty when libjpeg refuses the spec.
-Bytes MakeJpeg(const JpegSpec& spec);
+// Empty when libjpeg refuses the recipe.
+Bytes MakeJpeg(const JpegSpec& recipe);
 
 // libjpeg's own decoding with its default settings, as red-green-blue rows without padding.
 // Empty when libjpeg fails.
