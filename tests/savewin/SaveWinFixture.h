@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GuiFixture.h"
+#include "TestFiles.h"
 #include "app/PictureLoading.h"
 #include "app/StepBar.h"
 #include "config/RulesFile.h"
@@ -116,27 +117,7 @@ class SaveWinTest : public GuiTest {
   }
   // A 24-bit bottom-up BMP.
   std::string WriteBmp(const std::string& name, const Bitmap& b) const {
-    const int width = b.Width(), height = b.Height();
-    const uint32_t stride = uint32_t(Bitmap::StrideFor(width, 3));
-    std::vector<uint8_t> f(54 + size_t(stride) * height, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-      for (int i = 0; i < 4; ++i) f[at + i] = uint8_t(v >> (8 * i));
-    };
-    f[0] = 'B';
-    f[1] = 'M';
-    put32(2, uint32_t(f.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    f[26] = 1;
-    f[28] = 24;
-    put32(34, stride * uint32_t(height));
-    for (int y = 0; y < height; ++y) {
-      int bpp = 0;
-      std::memcpy(&f[54 + size_t(height - 1 - y) * stride], RowAddress(b, y, bpp), size_t(width) * 3);
-    }
-    return WriteBytes(name, f);
+    return WriteBytes(name, test::Bmp24Bytes(b));
   }
   // Names in the test's folder, sorted (catches leftover temporary files).
   std::vector<std::string> Listing(const std::string& folder = "") const {
