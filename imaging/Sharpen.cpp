@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Error.h"
+#include "platform/Memory.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -50,6 +51,7 @@ std::unique_ptr<T[]> Allocate(size_t count, int width, int height) {
   if (!p)
     throw KvError("Not enough memory to sharpen a picture of " + std::to_string(width) + " x " +
                   std::to_string(height) + " pixels");
+  AdviseLargePages(p, count * sizeof(T));
   return std::unique_ptr<T[]>(p);
 }
 
@@ -58,46 +60,68 @@ inline uint16_t Smooth(uint32_t value, uint32_t neighbour, uint32_t k, uint32_t 
   return uint16_t((value * k + neighbour * j) >> 8);
 }
 
-// Forwards then backwards along one row of `width` pixels, each channel separately.
-void SmoothRow(uint16_t* v, int width, uint32_t k, uint32_t j) {
-  for (int i = 3; i < 3 * width; i += 3) {
-    v[i] = Smooth(v[i], v[i - 3], k, j);
-    v[i + 1] = Smooth(v[i + 1], v[i - 2], k, j);
-    v[i + 2] = Smooth(v[i + 2], v[i - 1], k, j);
-  }
-  for (int i = 3 * width - 6; i >= 0; i -= 3) {
-    v[i] = Smooth(v[i], v[i + 3], k, j);
-    v[i + 1] = Smooth(v[i + 1], v[i + 4], k, j);
-    v[i + 2] = Smooth(v[i + 2], v[i + 5], k, j);
-  }
+// The source byte pushed away from its blurred value by (d x a) / 100, clamped to a byte.
+inline uint8_t Combine(int v, uint16_t smoothed, const int* change) {
+  const int sharpened = v + change[v - ((smoothed + 64) >> 7) + 255];
+  return uint8_t(sharpened < 0 ? 0 : sharpened > 255 ? 255 : sharpened);
 }
 
-void Fill(uint16_t* row, const uint8_t* src, int width, int bpp) {
-  if (bpp == 3) {
-    size_t i = 0;
-#if KV_SHARPEN_SSE2
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= size_t(width) * 3; i += 16) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_slli_epi16(_mm_unpacklo_epi8(bytes, zero), 7));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i + 8), _mm_slli_epi16(_mm_unpackhi_epi8(bytes, zero), 7));
+// The plain filter, row by row: fill and smooth each row, smooth it against the row above (the
+// downward column run needs only the rows above), then going up smooth each row against the row
+// below and combine it at once. Used without vector instructions and for pictures under 3 pixels
+// wide.
+Bitmap SharpenPlain(const Bitmap& source, Bitmap result, uint32_t k, int a) {
+  const int width = source.Width(), height = source.Height();
+  const uint32_t j = 256 - k;
+  const size_t rowValues = size_t(width) * 3;
+  auto buffer = Allocate<uint16_t>(rowValues * (size_t(height) + 2), width, height);
+  int sb = 0, rb = 0;
+  for (int y = 0; y < height; ++y) {
+    uint16_t* v = buffer.get() + size_t(y) * rowValues;
+    const uint8_t* src = RowAddress(source, y, sb);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) v[3 * x + c] = uint16_t(src[x * sb + c] << 7);
+    for (size_t i = 3; i < rowValues; ++i) v[i] = Smooth(v[i], v[i - 3], k, j);
+    for (size_t i = rowValues - 3; i-- > 0;) v[i] = Smooth(v[i], v[i + 3], k, j);
+    if (y > 0)
+      for (size_t i = 0; i < rowValues; ++i) v[i] = Smooth(v[i], v[i - rowValues], k, j);
+  }
+  // (d x a) / 100 for every difference d from -255 to 255.
+  int change[511];
+  for (int d = -255; d <= 255; ++d) change[d + 255] = d * a / 100;
+  // The upward run keeps its final rows in two spare rows instead of writing the buffer back.
+  uint16_t* finals = buffer.get() + size_t(height) * rowValues;
+  const uint16_t* below = nullptr;
+  for (int y = height - 1; y >= 0; --y) {
+    const uint16_t* row = buffer.get() + size_t(y) * rowValues;
+    if (below) {
+      uint16_t* final = finals + size_t(y & 1) * rowValues;
+      for (size_t i = 0; i < rowValues; ++i) final[i] = Smooth(row[i], below[i], k, j);
+      row = final;
     }
-#endif
-    for (; i < size_t(width) * 3; ++i) row[i] = uint16_t(src[i] << 7);
-  } else {
-    for (int x = 0; x < width; ++x, src += bpp)
-      for (int c = 0; c < 3; ++c) row[3 * x + c] = uint16_t(src[c] << 7);
+    below = row;
+    const uint8_t* src = RowAddress(source, y, sb);
+    uint8_t* out = RowAddress(result, y, rb);
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) out[3 * x + c] = Combine(src[x * sb + c], row[3 * x + c], change);
   }
+  return result;
 }
 
 #if KV_SHARPEN_SSE2
-// (value x k + neighbour x j) >> 8 for eight values at once: the pairs are multiplied and added
-// in 32 bits (all factors fit in signed 16 bits: values <= 32640, k <= 255, j <= 256) and the
-// results, again <= 32640, packed back.
-inline __m128i SmoothVector(__m128i value, __m128i neighbour, __m128i kj) {
-  const __m128i lo = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(value, neighbour), kj), 8);
-  const __m128i hi = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(value, neighbour), kj), 8);
-  return _mm_packs_epi32(lo, hi);
+// Smooth for eight values at once in 16-bit lanes. Since v k + n j = 256 n + k (v - n), the step
+// is n + floor(k (v - n) / 256), and the high half of the signed product (v - n) x (k << 8) is that
+// floor exactly while k << 8 fits in 16 signed bits (k < 128); for k > 128 the same holds with the
+// roles of v and n swapped and j in place of k; k = 128 is (v + n) >> 1. Values stay <= 32640, so
+// the differences fit in 16 signed bits.
+template <int Mode>
+inline __m128i Step(__m128i value, __m128i neighbour, __m128i factor) {
+  if constexpr (Mode == 0)
+    return _mm_add_epi16(neighbour, _mm_mulhi_epi16(_mm_sub_epi16(value, neighbour), factor));
+  else if constexpr (Mode == 1)
+    return _mm_srli_epi16(_mm_add_epi16(value, neighbour), 1);
+  else
+    return _mm_add_epi16(value, _mm_mulhi_epi16(_mm_sub_epi16(neighbour, value), factor));
 }
 
 inline void Transpose8(__m128i* m) {
@@ -115,163 +139,207 @@ inline void Transpose8(__m128i* m) {
   m[6] = _mm_unpacklo_epi64(u3, u7), m[7] = _mm_unpackhi_epi64(u3, u7);
 }
 
-// The row runs of eight consecutive rows together: the rows are transposed into `lanes` (value i
-// of the eight rows in one vector), smoothed along i with a step of 3 (the next pixel's same
-// channel), and transposed back.
-void SmoothEightRows(uint16_t* first, size_t rowValues, __m128i* lanes, __m128i kj) {
-  size_t i = 0;
-  for (; i + 8 <= rowValues; i += 8) {
-    __m128i* block = lanes + i;
-    for (int r = 0; r < 8; ++r)
-      block[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + r * rowValues + i));
-    Transpose8(block);
-  }
-  for (; i < rowValues; ++i) {
-    alignas(16) uint16_t column[8];
-    for (int r = 0; r < 8; ++r) column[r] = first[r * rowValues + i];
-    lanes[i] = _mm_load_si128(reinterpret_cast<const __m128i*>(column));
-  }
-  for (i = 3; i < rowValues; ++i) lanes[i] = SmoothVector(lanes[i], lanes[i - 3], kj);
-  for (i = rowValues - 3; i-- > 0;) lanes[i] = SmoothVector(lanes[i], lanes[i + 3], kj);
-  for (i = 0; i + 8 <= rowValues; i += 8) {
-    __m128i block[8];
-    for (int r = 0; r < 8; ++r) block[r] = lanes[i + r];
-    Transpose8(block);
-    for (int r = 0; r < 8; ++r)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(first + r * rowValues + i), block[r]);
-  }
-  for (; i < rowValues; ++i) {
-    alignas(16) uint16_t column[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(column), lanes[i]);
-    for (int r = 0; r < 8; ++r) first[r * rowValues + i] = column[r];
-  }
-}
-#endif
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
 
-// One row of a column run: every value against its already smoothed neighbour row, into `out`
-// (which may be `v`).
-template <bool Vector>
-void SmoothAcross(uint16_t* out, const uint16_t* v, const uint16_t* neighbour, size_t count, uint32_t k,
-                  uint32_t j) {
-  size_t i = 0;
-#if KV_SHARPEN_SSE2
-  if (Vector) {
-    const __m128i kj = _mm_set1_epi32(int(j << 16 | k));
-    for (; i + 8 <= count; i += 8) {
-      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + i));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(neighbour + i));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), SmoothVector(a, b, kj));
-    }
-  }
-#endif
-  for (; i < count; ++i) out[i] = Smooth(v[i], neighbour[i], k, j);
+// The blocks of N values of a row of `count` >= N values; the last block overlaps the one
+// before it when `count` is not a multiple of 8, which is harmless as every block's results
+// depend only on data no block writes.
+template <size_t N = 8, class F>
+inline void ForEachBlock(size_t count, F block) {
+  for (size_t i = 0; i + N <= count; i += N) block(i);
+  if (count % N) block(count - N);
 }
 
-// The source byte pushed away from its blurred value by (d x a) / 100, clamped to a byte.
-inline uint8_t Combine(int v, uint16_t smoothed, const int* change) {
-  const int sharpened = v + change[v - ((smoothed + 64) >> 7) + 255];
-  return uint8_t(sharpened < 0 ? 0 : sharpened > 255 ? 255 : sharpened);
+// Sixteen rows at once, as two groups of eight (`rows` are their bytes, 3 per pixel; rows past
+// the picture repeat its last row). Each group is filled and transposed into its `lanes` (value i
+// of the eight rows in one vector), so that the row runs go along the vectors with a step of 3
+// (the next pixel's same channel); the six runs (two groups, three channels) are independent and
+// kept in registers, so they overlap. Then each group is transposed back and, going down,
+// smoothed against the row above (`above`, or none for the picture's first row); the first
+// `count` rows are stored from `out` on.
+template <int Mode>
+void SmoothRowGroups(const uint8_t* const* rows, size_t rowValues, __m128i* lanes, const uint16_t* above,
+                     uint16_t* out, int count, __m128i factor) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i* const second = lanes + rowValues;
+  for (int g = 0; g < 2; ++g)
+    ForEachBlock(rowValues, [&](size_t i) {
+      __m128i m[8];
+      for (int r = 0; r < 8; ++r)
+        m[r] = _mm_slli_epi16(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[8 * g + r] + i)), zero), 7);
+      Transpose8(m);
+      for (int r = 0; r < 8; ++r) lanes[g * rowValues + i + r] = m[r];
+    });
+  __m128i a0 = lanes[0], a1 = lanes[1], a2 = lanes[2], b0 = second[0], b1 = second[1], b2 = second[2];
+  for (size_t i = 3; i < rowValues; i += 3) {
+    lanes[i] = a0 = Step<Mode>(lanes[i], a0, factor);
+    second[i] = b0 = Step<Mode>(second[i], b0, factor);
+    lanes[i + 1] = a1 = Step<Mode>(lanes[i + 1], a1, factor);
+    second[i + 1] = b1 = Step<Mode>(second[i + 1], b1, factor);
+    lanes[i + 2] = a2 = Step<Mode>(lanes[i + 2], a2, factor);
+    second[i + 2] = b2 = Step<Mode>(second[i + 2], b2, factor);
+  }
+  for (size_t i = rowValues - 3; i >= 3; i -= 3) {
+    lanes[i - 1] = a2 = Step<Mode>(lanes[i - 1], a2, factor);
+    second[i - 1] = b2 = Step<Mode>(second[i - 1], b2, factor);
+    lanes[i - 2] = a1 = Step<Mode>(lanes[i - 2], a1, factor);
+    second[i - 2] = b1 = Step<Mode>(second[i - 2], b1, factor);
+    lanes[i - 3] = a0 = Step<Mode>(lanes[i - 3], a0, factor);
+    second[i - 3] = b0 = Step<Mode>(second[i - 3], b0, factor);
+  }
+  for (int g = 0; g < 2 && count > 8 * g; ++g) {
+    uint16_t* first = out + size_t(8 * g) * rowValues;
+    const uint16_t* up = g ? first - rowValues : above;
+    const int n = count - 8 * g < 8 ? count - 8 * g : 8;
+    ForEachBlock(rowValues, [&](size_t i) {
+      __m128i m[8];
+      for (int r = 0; r < 8; ++r) m[r] = lanes[g * rowValues + i + r];
+      Transpose8(m);
+      __m128i s = up ? Step<Mode>(m[0], Load(up + i), factor) : m[0];
+      Store(first + i, s);
+      for (int r = 1; r < n; ++r) {
+        s = Step<Mode>(m[r], s, factor);
+        Store(first + size_t(r) * rowValues + i, s);
+      }
+    });
+  }
 }
 
-#if KV_SHARPEN_SSE2
-// Combine for sixteen bytes at once, for |a| <= 128 so that d x a fits in 16 bits. The division
-// by 100 truncates toward zero: |x| / 100 = (|x| x 41944) >> 22 for every |x| <= 32767.
-// Returns how many values were done.
-size_t CombineVector(uint8_t* out, const uint8_t* src, const uint16_t* smoothed, size_t count, int a) {
-  const __m128i zero = _mm_setzero_si128(), round = _mm_set1_epi16(64);
-  const __m128i amount = _mm_set1_epi16(int16_t(a)), magic = _mm_set1_epi16(int16_t(41944));
-  auto half = [&](__m128i v, const uint16_t* s) {
-    const __m128i blurred = _mm_srli_epi16(
-        _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), round), 7);
+// Eight result bytes: v + trunc((v - b) x a / 100) clamped, b = (smoothed + 64) >> 7, for
+// |a| <= 128 so that the product fits in 16 signed bits. For |x| <= 32640 the high half of
+// x x 20972, shifted right by 5, is floor(x / 100 x 1.0000229), off by less than 0.0075 and so
+// floor(x / 100); adding 1 for negative x makes it truncate toward zero.
+inline void CombineEight(uint8_t* out, const uint8_t* src, __m128i smoothed, __m128i amount) {
+  const __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src)), _mm_setzero_si128());
+  const __m128i blurred = _mm_srli_epi16(_mm_add_epi16(smoothed, _mm_set1_epi16(64)), 7);
+  const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(v, blurred), amount);
+  const __m128i q = _mm_sub_epi16(_mm_srai_epi16(_mm_mulhi_epi16(x, _mm_set1_epi16(20972)), 5), _mm_srai_epi16(x, 15));
+  const __m128i r = _mm_add_epi16(v, q);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(r, r));
+}
+
+// The same for sixteen bytes.
+inline void CombineSixteen(uint8_t* out, const uint8_t* src, __m128i low, __m128i high, __m128i amount) {
+  const __m128i bytes = Load(src), zero = _mm_setzero_si128();
+  auto half = [&](__m128i v, __m128i smoothed) {
+    const __m128i blurred = _mm_srli_epi16(_mm_add_epi16(smoothed, _mm_set1_epi16(64)), 7);
     const __m128i x = _mm_mullo_epi16(_mm_sub_epi16(v, blurred), amount);
-    const __m128i sign = _mm_srai_epi16(x, 15);
-    const __m128i magnitude = _mm_sub_epi16(_mm_xor_si128(x, sign), sign);
-    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(magnitude, magic), 6);
-    return _mm_add_epi16(v, _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+    return _mm_add_epi16(v, _mm_sub_epi16(_mm_srai_epi16(_mm_mulhi_epi16(x, _mm_set1_epi16(20972)), 5), _mm_srai_epi16(x, 15)));
   };
-  size_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    const __m128i lo = half(_mm_unpacklo_epi8(bytes, zero), smoothed + i);
-    const __m128i hi = half(_mm_unpackhi_epi8(bytes, zero), smoothed + i + 8);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(lo, hi));
+  Store(out, _mm_packus_epi16(half(_mm_unpacklo_epi8(bytes, zero), low), half(_mm_unpackhi_epi8(bytes, zero), high)));
+}
+
+// The buffer's rows and the small rows around them, in one allocation.
+struct alignas(16) Chunk {
+  uint8_t bytes[16];
+};
+struct Work {
+  std::unique_ptr<Chunk[]> memory;
+  uint16_t* buffer;     // the whole picture's values
+  __m128i* lanes;       // two groups of eight transposed rows
+  uint16_t* finals[2];  // the upward run's last two rows
+  uint8_t* packed[16];  // 4-byte source rows repacked to 3 bytes
+};
+
+Work Prepare(size_t rowValues, int width, int height, bool packs) {
+  const size_t row16 = (rowValues * 2 + 15) / 16, row8 = (rowValues + 15) / 16;
+  const size_t total = (rowValues * size_t(height) * 2 + 15) / 16 + 2 * rowValues + 2 * row16 + (packs ? 16 * row8 : 0);
+  Work w{Allocate<Chunk>(total, width, height), nullptr, nullptr, {}, {}};
+  __m128i* p = reinterpret_cast<__m128i*>(w.memory.get());
+  w.buffer = reinterpret_cast<uint16_t*>(p);
+  p += (rowValues * size_t(height) * 2 + 15) / 16;
+  w.lanes = p;
+  p += 2 * rowValues;
+  for (auto& f : w.finals) f = reinterpret_cast<uint16_t*>(p), p += row16;
+  if (packs)
+    for (auto& b : w.packed) b = reinterpret_cast<uint8_t*>(p), p += row8;
+  return w;
+}
+
+// The source row's channel bytes, 3 per pixel (a 4-byte row is repacked into `spare`).
+const uint8_t* SourceBytes(const Bitmap& source, int y, uint8_t* spare) {
+  int bpp = 0;
+  const uint8_t* src = RowAddress(source, y, bpp);
+  if (bpp == 3) return src;
+  for (int x = 0; x < source.Width(); ++x, src += bpp)
+    for (int c = 0; c < 3; ++c) spare[3 * x + c] = src[c];
+  return spare;
+}
+
+// Two sweeps with the same results as the four whole-buffer passes: going down, sixteen rows at a
+// time are filled, run along themselves and run against the row above (the downward column run
+// needs only rows above it); going up, each row is run against the row below and, being final,
+// combined at once. The buffer is written once and read once.
+template <int Mode>
+Bitmap SharpenVector(const Bitmap& source, Bitmap result, uint32_t k, int a) {
+  const int width = source.Width(), height = source.Height();
+  const size_t rowValues = size_t(width) * 3;
+  const __m128i factor = _mm_set1_epi16(int16_t(Mode == 0 ? k << 8 : (256 - k) << 8));
+  Work w = Prepare(rowValues, width, height, source.BytesPerPixel() != 3);
+
+  for (int y = 0; y < height; y += 16) {
+    const uint8_t* rows[16];
+    for (int r = 0; r < 16; ++r)
+      rows[r] = y + r < height ? SourceBytes(source, y + r, w.packed[r]) : rows[r - 1];
+    uint16_t* out = w.buffer + size_t(y) * rowValues;
+    SmoothRowGroups<Mode>(rows, rowValues, w.lanes, y > 0 ? out - rowValues : nullptr, out,
+                          height - y < 16 ? height - y : 16, factor);
   }
-  return i;
+
+  const bool vectorCombine = a >= -128 && a <= 128;
+  const __m128i amount = _mm_set1_epi16(int16_t(a));
+  int change[511];
+  for (int d = -255; d <= 255; ++d) change[d + 255] = d * a / 100;
+  const uint16_t* below = nullptr;
+  for (int y = height - 1; y >= 0; --y) {
+    const uint16_t* row = w.buffer + size_t(y) * rowValues;
+    uint16_t* final = w.finals[y & 1];
+    const uint8_t* src = SourceBytes(source, y, w.packed[0]);
+    int rb = 0;
+    uint8_t* out = RowAddress(result, y, rb);
+    if (rowValues >= 16 && vectorCombine) {
+      ForEachBlock<16>(rowValues, [&](size_t i) {
+        __m128i low = Load(row + i), high = Load(row + i + 8);
+        if (below) {
+          Store(final + i, low = Step<Mode>(low, Load(below + i), factor));
+          Store(final + i + 8, high = Step<Mode>(high, Load(below + i + 8), factor));
+        }
+        CombineSixteen(out + i, src + i, low, high, amount);
+      });
+    } else {
+      ForEachBlock(rowValues, [&](size_t i) {
+        __m128i s = Load(row + i);
+        if (below) Store(final + i, s = Step<Mode>(s, Load(below + i), factor));
+        if (vectorCombine) CombineEight(out + i, src + i, s, amount);
+      });
+    }
+    if (below) row = final;
+    below = row;
+    if (!vectorCombine)
+      for (size_t i = 0; i < rowValues; ++i) out[i] = Combine(src[i], row[i], change);
+  }
+  return result;
 }
 #endif
 
 }  // namespace
 
-// The passes are fused into two sweeps with the same results as four whole-buffer passes: going
-// down, rows are filled, smoothed along themselves (eight at a time where vectors are available)
-// and then smoothed against the row above (the column run downwards needs only rows above it);
-// going up, each row is smoothed against the row below and, being final, combined at once.
 template <bool Vector>
 Bitmap SharpenBitmapWith(const Bitmap& source, double radius, double amount) {
-  const int width = source.Width(), height = source.Height();
-  Bitmap result(width, height, 3);
+  Bitmap result(source.Width(), source.Height(), 3);
   if (result.Empty()) return result;
-  const uint32_t k = uint32_t(SharpenCoefficient(radius)), j = 256 - k;
+  const uint32_t k = uint32_t(SharpenCoefficient(radius));
   const int a = int(std::nearbyint(amount));
-  const size_t rowValues = size_t(width) * 3;
-  auto buffer = Allocate<uint16_t>(rowValues * size_t(height), width, height);
-
-  int sb = 0, rb = 0;
-  int y = 0;
 #if KV_SHARPEN_SSE2
-  if (Vector && height >= 8) {
-    auto lanes = Allocate<__m128i>(rowValues, width, height);
-    const __m128i kj = _mm_set1_epi32(int(j << 16 | k));
-    for (; y + 8 <= height; y += 8) {
-      uint16_t* first = buffer.get() + size_t(y) * rowValues;
-      for (int r = 0; r < 8; ++r) {
-        const uint8_t* src = RowAddress(source, y + r, sb);
-        Fill(first + r * rowValues, src, width, sb);
-      }
-      SmoothEightRows(first, rowValues, lanes.get(), kj);
-      for (int r = y == 0 ? 1 : 0; r < 8; ++r) {
-        uint16_t* row = first + r * rowValues;
-        SmoothAcross<Vector>(row, row, row - rowValues, rowValues, k, j);
-      }
-    }
+  if (Vector && source.Width() >= 3) {
+    if (k < 128) return SharpenVector<0>(source, std::move(result), k, a);
+    if (k == 128) return SharpenVector<1>(source, std::move(result), k, a);
+    return SharpenVector<2>(source, std::move(result), k, a);
   }
 #endif
-  for (; y < height; ++y) {
-    uint16_t* row = buffer.get() + size_t(y) * rowValues;
-    const uint8_t* src = RowAddress(source, y, sb);
-    Fill(row, src, width, sb);
-    SmoothRow(row, width, k, j);
-    if (y > 0) SmoothAcross<Vector>(row, row, row - rowValues, rowValues, k, j);
-  }
-
-  // (d x a) / 100 for every difference d from -255 to 255.
-  int change[511];
-  for (int d = -255; d <= 255; ++d) change[d + 255] = d * a / 100;
-  // The upward run keeps its final rows in two small rows instead of writing the buffer back.
-  auto finals = Allocate<uint16_t>(rowValues * 2, width, height);
-  const uint16_t* below = buffer.get() + size_t(height - 1) * rowValues;
-  for (y = height - 1; y >= 0; --y) {
-    const uint16_t* row = buffer.get() + size_t(y) * rowValues;
-    if (y < height - 1) {
-      uint16_t* final = finals.get() + size_t(y & 1) * rowValues;
-      SmoothAcross<Vector>(final, row, below, rowValues, k, j);
-      row = final;
-    }
-    below = row;
-    const uint8_t* src = RowAddress(source, y, sb);
-    uint8_t* out = RowAddress(result, y, rb);
-    if (sb == 3) {
-      size_t i = 0;
-#if KV_SHARPEN_SSE2
-      if (Vector && a >= -128 && a <= 128) i = CombineVector(out, src, row, rowValues, a);
-#endif
-      for (; i < rowValues; ++i) out[i] = Combine(src[i], row[i], change);
-    } else {
-      for (int x = 0; x < width; ++x, src += sb)
-        for (int c = 0; c < 3; ++c) out[3 * x + c] = Combine(src[c], row[3 * x + c], change);
-    }
-  }
-  return result;
+  return SharpenPlain(source, std::move(result), k, a);
 }
 
 template Bitmap SharpenBitmapWith<false>(const Bitmap&, double, double);

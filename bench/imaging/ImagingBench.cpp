@@ -100,7 +100,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.iterations > 0)
+      // Repetitions add mean, median and deviation rows; only the measured runs count.
+      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
         times_[run.run_name.function_name] = {run.real_accumulated_time / double(run.iterations),
                                               run.cpu_accumulated_time / double(run.iterations)};
   }
