@@ -32,6 +32,9 @@ void RunStartupConfiguration() {
   TMainForm& form = MainForm();
   const int cx = ScreenWidth() / 2, cy = ScreenHeight() / 2;
   s.UserDataPath = UserDataPathFor(AppDataFolder(), s.RulesPath);
+  if (s.UserDataPath.empty())
+    ShowStandardError("No folder for the user's settings could be found or made (set HOME or "
+                      "XDG_CONFIG_HOME): settings and the activity log will not be kept.");
   if (FileExists(s.RulesPath)) Guarded([&] { ReadRulesFile(s); });
   if (FileExists(s.UserDataPath)) Guarded([&] { ReadUserDataFile(s); });
   Display().DisplayArea = ComputeDisplayArea();

@@ -201,5 +201,20 @@ TEST_F(Startup, AUserDataFileThatCannotBeWrittenIsReportedAndTheWindowStillClose
       << standardErrors[0];
 }
 
+TEST_F(Startup, WithoutAnAppDataFolderItSaysSoOnceAndRunsWithoutUserData) {
+  const std::string blocker = WriteText(Path("plain-file"), "x");
+  const std::string saved = std::getenv("XDG_CONFIG_HOME");
+  ::setenv("XDG_CONFIG_HOME", (blocker + "/cfg").c_str(), 1);  // a folder under a file cannot be made
+  WriteText(rulesPath, kCompleteRules);
+  Start();
+  ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  EXPECT_TRUE(State().UserDataPath.empty());
+  ASSERT_EQ(standardErrors.size(), 1u);
+  EXPECT_NE(standardErrors[0].find("will not be kept"), std::string::npos);
+  MainForm().close();
+  EXPECT_EQ(standardErrors.size(), 1u) << "closing writes nothing and reports nothing";
+  EXPECT_FALSE(MainForm().isVisible());
+}
+
 }  // namespace
 }  // namespace kv::test
