@@ -32,9 +32,15 @@ template <class X>
 double SharpenRadiusWith(int width, int height);
 template <class X>
 int SharpenCoefficientWith(double radius);
+// Which vector instructions SharpenBitmapWith<true> may use: the widest the machine has (AVX2 where
+// the compiler and the processor allow it), or SSE2 only.
+enum class SharpenVectors { Widest, Sse2Only };
+// Whether Widest means AVX2 on this machine.
+bool SharpenHasAvx2();
 // SharpenBitmap with (true) or without (false) the vector instructions where the machine has them;
-// both give the same bytes.
+// all paths give the same bytes.
 template <bool Vector>
-Bitmap SharpenBitmapWith(const Bitmap& source, double radius, double amount);
+Bitmap SharpenBitmapWith(const Bitmap& source, double radius, double amount,
+                         SharpenVectors vectors = SharpenVectors::Widest);
 
 }  // namespace kv
