@@ -5,14 +5,13 @@
 #include <cstring>
 #include <memory>
 
+#include "config/TextRoutines.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
 namespace kv {
 
 namespace {
-bool IsControlOrBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -23,13 +22,6 @@ size_t ReadAt(std::FILE* file, long offset, unsigned char* buffer, size_t count)
   return std::fread(buffer, 1, count, file);
 }
 }  // namespace
-
-std::string TrimControls(const std::string& text) {
-  size_t first = 0, last = text.size();
-  while (first < last && IsControlOrBlank(text[first])) ++first;
-  while (last > first && IsControlOrBlank(text[last - 1])) --last;
-  return text.substr(first, last - first);
-}
 
 std::string ReadLinkTarget(const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
@@ -58,8 +50,8 @@ std::string GetStartupPicture(std::string& cmd) {
     token = w.substr(0, w.find(' '));
     cmd = token.size() < cmd.size() ? cmd.substr(token.size()) : std::string();
   }
-  cmd = TrimControls(cmd);
-  token = TrimControls(token);
+  cmd = Trim(cmd);
+  token = Trim(token);
   if (token.size() >= 4 && LowerAscii(token.substr(token.size() - 4)) == ".lnk")
     token = ReadLinkTarget(token);
   return token;

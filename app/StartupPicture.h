@@ -21,7 +21,4 @@ std::string GetStartupPicture(std::string& cmd);
 // when the file cannot be opened.
 std::string ReadLinkTarget(const std::string& path);
 
-// Removes the characters with codes 32 or less at both ends.
-std::string TrimControls(const std::string& text);
-
 }  // namespace kv
