@@ -2,29 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "platform/Files.h"
 
 namespace kv {
 
 namespace {
-
-
-// An optional sign and one or more decimal digits whose value fits a signed 32-bit integer.
-bool ParseInt32(const std::string& text, int64_t& value) {
-  size_t i = 0;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == text.size()) return false;
-  int64_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    v = v * 10 + (text[i] - '0');
-    if (v > int64_t(INT32_MAX) + 1) return false;  // stops long digit runs from overflowing
-  }
-  value = negative ? -v : v;
-  return value >= INT32_MIN && value <= INT32_MAX;
-}
 
 RowKind KindOf(const std::string& kind) {
   if (kind == "#title") return RowKind::Title;
@@ -47,8 +31,7 @@ void Preselect(const WorkState& state, EntryRow& row) {
   }
   if (label.find("month") != std::string::npos) {
     for (size_t n = 0; n < row.choices.size(); ++n) {
-      int64_t number = 0;
-      if (!ParseInt32(row.choices[n], number)) number = 0;
+      const int number = ParseInt32(row.choices[n]).value_or(0);
       if (UpperAscii(row.choices[n]) == state.DefaultMonthText || number == state.EntryMonth)
         row.selected = int(n);
     }
@@ -136,8 +119,8 @@ EntryNameResult ComposeEntryName(const WorkState& state, const std::vector<std::
     std::string value = k < int(answers.size()) ? Trim(answers[k]) : std::string();
 
     if (kind == "#number") {
-      int64_t number = 0;
-      if (!ParseInt32(value, number) || number < 0)
+      const std::optional<int> number = ParseInt32(value);
+      if (!number || *number < 0)
         return refuse("Value for " + Quoted(label) + " not a number");
       if (state.FieldDigits[i] > 0 && int64_t(value.size()) != state.FieldDigits[i])
         return refuse("Number not " + std::to_string(state.FieldDigits[i]) + " digits");
