@@ -3,6 +3,15 @@
 #include <cstring>
 #include <vector>
 
+// The vector path is compiled for its own functions only and chosen when the processor has SSSE3.
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define KV_ROTATE_SSSE3 1
+#define KV_SSSE3 __attribute__((target("ssse3")))
+#else
+#define KV_ROTATE_SSSE3 0
+#endif
+
 namespace kv {
 
 namespace {
@@ -11,46 +20,155 @@ namespace {
 // cache line is fetched once although consecutive new pixels come from different source rows.
 constexpr int kTile = 48;
 
-// New pixel (y, x) is source pixel (sourceRows[x], column y or W - 1 - y).
+// New pixel (y, x) is source pixel (rows[x], column y or W - 1 - y); rows[] already holds the
+// source rows in the order the turn reads them.
+struct Job {
+  const uint8_t* const* rows;
+  const uint8_t* sourceEnd;  // one past the source's last byte
+  bool clockwise;
+  int sourceWidth;
+  uint8_t* data;
+  int64_t stride;
+  int newWidth, newHeight;
+};
+
+// New rows y0..y1-1, new columns x0..x1-1, one pixel at a time.
 template <int Bpp>
-void Turn(const std::vector<const uint8_t*>& sourceRows, const uint8_t* sourceEnd, bool clockwise,
-          int sourceWidth, Bitmap& result) {
-  const int newWidth = result.Width(), newHeight = result.Height();
-  const int64_t stride = result.BytesPerLine();
-  uint8_t* data = result.Data();
-  for (int y0 = 0; y0 < newHeight; y0 += kTile) {
-    const int y1 = y0 + kTile < newHeight ? y0 + kTile : newHeight;
-    for (int x0 = 0; x0 < newWidth; x0 += kTile) {
-      const int x1 = x0 + kTile < newWidth ? x0 + kTile : newWidth;
-      for (int y = y0; y < y1; ++y) {
-        const size_t column = size_t(clockwise ? y : sourceWidth - 1 - y) * Bpp;
-        // A pixel moves as one 4-byte word; its fourth byte is overwritten by the next pixel.
-        // The row's last pixel, and any pixel whose source is the picture's very last one, move
-        // byte by byte so that nothing outside the two pictures is read or written.
-        const int wordEnd = x1 < newWidth ? x1 : x1 - 1;
-        uint8_t* out = data + y * stride + size_t(x0) * 3;
-        int x = x0;
-        for (; x < wordEnd; ++x, out += 3) {
-          const uint8_t* in = sourceRows[size_t(x)] + column;
-          if (in + 4 > sourceEnd) break;
-          uint32_t word;
-          std::memcpy(&word, in, 4);
-          std::memcpy(out, &word, 4);
-        }
-        for (; x < x1; ++x, out += 3) {
-          const uint8_t* in = sourceRows[size_t(x)] + column;
-          out[0] = in[0];
-          out[1] = in[1];
-          out[2] = in[2];
-        }
-      }
+void PlainTile(const Job& job, int y0, int y1, int x0, int x1) {
+  for (int y = y0; y < y1; ++y) {
+    const size_t column = size_t(job.clockwise ? y : job.sourceWidth - 1 - y) * Bpp;
+    // A pixel moves as one 4-byte word; its fourth byte is overwritten by the next pixel.
+    // The row's last pixel, and any pixel whose source is the picture's very last one, move
+    // byte by byte so that nothing outside the two pictures is read or written.
+    const int wordEnd = x1 < job.newWidth ? x1 : x1 - 1;
+    uint8_t* out = job.data + y * job.stride + size_t(x0) * 3;
+    int x = x0;
+    for (; x < wordEnd; ++x, out += 3) {
+      const uint8_t* in = job.rows[size_t(x)] + column;
+      if (in + 4 > job.sourceEnd) break;
+      uint32_t word;
+      std::memcpy(&word, in, 4);
+      std::memcpy(out, &word, 4);
+    }
+    for (; x < x1; ++x, out += 3) {
+      const uint8_t* in = job.rows[size_t(x)] + column;
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
     }
   }
 }
 
+template <int Bpp>
+void PlainTurn(const Job& job) {
+  for (int y0 = 0; y0 < job.newHeight; y0 += kTile) {
+    const int y1 = y0 + kTile < job.newHeight ? y0 + kTile : job.newHeight;
+    for (int x0 = 0; x0 < job.newWidth; x0 += kTile)
+      PlainTile<Bpp>(job, y0, y1, x0, x0 + kTile < job.newWidth ? x0 + kTile : job.newWidth);
+  }
+}
+
+#if KV_ROTATE_SSSE3
+
+bool DetectSsse3() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("ssse3");
+}
+
+// Blocks of 4 x 4 pixels are transposed in registers: the four source rows are widened to one
+// 4-byte word per pixel, transposed as a 4 x 4 word matrix, and each new row of four pixels is
+// packed back to 12 bytes. Whatever the block cannot do safely (a 16-byte read past the source's
+// end, the tile's ragged edges) goes through PlainTile.
+template <int Bpp>
+KV_SSSE3 bool Block(const Job& job, int y, int x, __m128i widen, __m128i pack) {
+  const int column = job.clockwise ? y : job.sourceWidth - 4 - y;  // lowest of the four columns
+  const size_t offset = size_t(column) * Bpp;
+  const uint8_t* in0 = job.rows[size_t(x)] + offset;
+  const uint8_t* in1 = job.rows[size_t(x) + 1] + offset;
+  const uint8_t* in2 = job.rows[size_t(x) + 2] + offset;
+  const uint8_t* in3 = job.rows[size_t(x) + 3] + offset;
+  if (Bpp == 3) {
+    // The rows run up or down through memory; only the highest one can reach the end.
+    const uint8_t* top = in0 > in3 ? in0 : in3;
+    if (top + 16 > job.sourceEnd) return false;
+  }
+  __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in0));
+  __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in1));
+  __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in2));
+  __m128i r3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in3));
+  if (Bpp == 3) {
+    r0 = _mm_shuffle_epi8(r0, widen);
+    r1 = _mm_shuffle_epi8(r1, widen);
+    r2 = _mm_shuffle_epi8(r2, widen);
+    r3 = _mm_shuffle_epi8(r3, widen);
+  }
+  const __m128i a = _mm_unpacklo_epi32(r0, r1), b = _mm_unpackhi_epi32(r0, r1);
+  const __m128i c = _mm_unpacklo_epi32(r2, r3), d = _mm_unpackhi_epi32(r2, r3);
+  __m128i t[4] = {_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c), _mm_unpacklo_epi64(b, d),
+                  _mm_unpackhi_epi64(b, d)};  // t[k]: the four rows' pixel at column + k
+  // 16-byte stores spill into pixels x + 4 and x + 5 of the same row, written later.
+  const bool wide = x + 6 <= job.newWidth;
+  for (int k = 0; k < 4; ++k) {
+    const __m128i v = _mm_shuffle_epi8(t[job.clockwise ? k : 3 - k], pack);
+    uint8_t* out = job.data + (y + k) * job.stride + size_t(x) * 3;
+    if (wide) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+    } else {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
+      const uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+      std::memcpy(out + 8, &last, 4);
+    }
+  }
+  return true;
+}
+
+// Strips of four new rows cross the whole new width: the new rows are then written as long runs of
+// whole cache lines, and a source line left partly read by one strip is still cached when the
+// next strips read the rest of it. The source rows a few blocks ahead are prefetched, since the
+// hardware does not follow so many strided reads.
+constexpr int kAhead = 32;
+
+template <int Bpp>
+KV_SSSE3 void VectorTurn(const Job& job) {
+  const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const int xBlocks = job.newWidth / 4 * 4, yBlocks = job.newHeight / 4 * 4;
+  const int prefetchEnd = job.newWidth - kAhead - 3;  // rows x + kAhead .. x + kAhead + 3 exist
+  for (int y = 0; y < yBlocks; y += 4) {
+    // First and last source byte of the strip within a row.
+    const size_t first = size_t(job.clockwise ? y : job.sourceWidth - 4 - y) * Bpp;
+    const size_t last = first + 4 * Bpp - 1;
+    for (int x = 0; x < xBlocks; x += 4) {
+      if (x < prefetchEnd)
+        for (int i = 0; i < 4; ++i) {
+          const uint8_t* row = job.rows[size_t(x + kAhead + i)];
+          _mm_prefetch(reinterpret_cast<const char*>(row + first), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(row + last), _MM_HINT_T0);
+        }
+      if (!Block<Bpp>(job, y, x, widen, pack)) PlainTile<Bpp>(job, y, y + 4, x, x + 4);
+    }
+    if (xBlocks < job.newWidth) PlainTile<Bpp>(job, y, y + 4, xBlocks, job.newWidth);
+  }
+  if (yBlocks < job.newHeight) PlainTile<Bpp>(job, yBlocks, job.newHeight, 0, job.newWidth);
+}
+
+#endif
+
+bool UseVector(RotatePath path) {
+#if KV_ROTATE_SSSE3
+  static const bool available = DetectSsse3();
+  return path != RotatePath::Plain && available;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 }  // namespace
 
-Bitmap RotateBitmap(const std::string& turn, const Bitmap& source) {
+bool RotateVectorPathAvailable() { return UseVector(RotatePath::Automatic); }
+
+Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source) {
   const int width = source.Width(), height = source.Height();
   Bitmap result(height, width, 3);
   if (result.Empty()) return result;
@@ -58,12 +176,32 @@ Bitmap RotateBitmap(const std::string& turn, const Bitmap& source) {
   std::vector<const uint8_t*> sourceRows(static_cast<size_t>(height));
   int bpp = 0;
   for (int x = 0; x < height; ++x) sourceRows[size_t(x)] = RowAddress(source, clockwise ? height - 1 - x : x, bpp);
-  const uint8_t* sourceEnd = source.Data() + size_t(source.BytesPerLine()) * size_t(height);
+  const Job job{sourceRows.data(),
+                source.Data() + size_t(source.BytesPerLine()) * size_t(height),
+                clockwise,
+                width,
+                result.Data(),
+                result.BytesPerLine(),
+                result.Width(),
+                result.Height()};
+#if KV_ROTATE_SSSE3
+  if (UseVector(path)) {
+    if (bpp == 4)
+      VectorTurn<4>(job);
+    else
+      VectorTurn<3>(job);
+    return result;
+  }
+#endif
   if (bpp == 4)
-    Turn<4>(sourceRows, sourceEnd, clockwise, width, result);
+    PlainTurn<4>(job);
   else
-    Turn<3>(sourceRows, sourceEnd, clockwise, width, result);
+    PlainTurn<3>(job);
   return result;
+}
+
+Bitmap RotateBitmap(const std::string& turn, const Bitmap& source) {
+  return RotateBitmapUsing(RotatePath::Automatic, turn, source);
 }
 
 }  // namespace kv

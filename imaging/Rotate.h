@@ -13,4 +13,11 @@ namespace kv {
 // is treated as "rotate90" (the workflow passes only these two).
 Bitmap RotateBitmap(const std::string& turn, const Bitmap& source);
 
+// RotateBitmap moves blocks of pixels with vector instructions where the processor has them
+// (chosen at run time) and pixel by pixel elsewhere; both give the same bytes. These let a test or
+// a benchmark choose the path: Vector falls back to Plain when it is not available.
+enum class RotatePath { Automatic, Plain, Vector };
+bool RotateVectorPathAvailable();
+Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source);
+
 }  // namespace kv

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
 #include "Pictures.h"
 
@@ -83,6 +85,52 @@ TEST(RotateBitmap, MatchesPlainLoopAndRoundTrips) {
       for (int i = 0; i < 4; ++i) turned = RotateBitmap("rotate90", turned);
       EXPECT_TRUE(SamePixels(turned, src));
       EXPECT_TRUE(SamePixels(src, before));
+    }
+  }
+}
+
+
+// Every size around the 4 x 4 blocks and the 48-pixel tiles, on both paths: the blocks, the ragged
+// tile edges and the guarded last source bytes must all give the plain loop's bytes.
+TEST(RotateBitmap, BothPathsMatchPlainLoopAroundBlockSizes) {
+  std::vector<int> sides;
+  for (int s = 1; s <= 17; ++s) sides.push_back(s);
+  for (int s : {31, 32, 33, 47, 48, 49, 63, 64, 65}) sides.push_back(s);
+  std::vector<RotatePath> paths = {RotatePath::Plain};
+  if (RotateVectorPathAvailable()) paths.push_back(RotatePath::Vector);
+  std::mt19937 rng(11);
+  for (int w : sides) {
+    for (int h : sides) {
+      for (int bpp : {3, 4}) {
+        const Bitmap src = RandomPicture(rng, w, h, bpp);
+        SCOPED_TRACE(testing::SizeText(w, h, bpp));
+        for (const char* turn : {"rotate90", "rotate270"}) {
+          const Bitmap expected = ReferenceRotate(turn, src);
+          for (RotatePath path : paths) {
+            const Bitmap got = RotateBitmapUsing(path, turn, src);
+            ASSERT_TRUE(SamePixels(got, expected)) << turn << (path == RotatePath::Plain ? " plain" : " vector");
+            // Whole rows, so that the cleared row padding must stay cleared too.
+            ASSERT_EQ(got.BytesPerLine(), expected.BytesPerLine());
+            ASSERT_EQ(std::memcmp(got.Data(), expected.Data(), size_t(got.BytesPerLine()) * size_t(got.Height())), 0)
+                << turn << " padding";
+          }
+        }
+      }
+    }
+  }
+}
+
+// A picture held exactly (no padding after its last row, no slack after its last byte), so that
+// the sanitizer sees any read past the source's end; widths whose rows need no padding.
+TEST(RotateBitmap, ReadsNothingPastTheLastSourceByte) {
+  std::mt19937 rng(5);
+  for (int w : {4, 8, 12, 16, 20, 52, 68}) {
+    for (int h : {1, 4, 5, 9}) {
+      const Bitmap src = RandomPicture(rng, w, h, 3);
+      SCOPED_TRACE(testing::SizeText(w, h, 3));
+      for (const char* turn : {"rotate90", "rotate270"})
+        for (RotatePath path : {RotatePath::Plain, RotatePath::Vector, RotatePath::Automatic})
+          EXPECT_TRUE(SamePixels(RotateBitmapUsing(path, turn, src), ReferenceRotate(turn, src)));
     }
   }
 }
