@@ -1,5 +1,7 @@
 #include "imaging/Rotate.h"
 
+#include "imaging/Parallel.h"
+
 #include <cstring>
 #include <vector>
 
@@ -77,10 +79,10 @@ bool DetectSsse3() {
 
 // Blocks of 4 x 4 pixels are transposed in registers: the four source rows are widened to one
 // 4-byte word per pixel, transposed as a 4 x 4 word matrix, and each new row of four pixels is
-// packed back to 12 bytes. Whatever the block cannot do safely (a 16-byte read past the source's
-// end, the tile's ragged edges) goes through PlainTile.
+// packed back to 12 bytes (out[k] for new row y + k, its last 4 bytes zero). A block that would
+// read 16 bytes past the source's end is refused and goes through PlainTile instead.
 template <int Bpp>
-KV_SSSE3 bool Block(const Job& job, int y, int x, __m128i widen, __m128i pack) {
+KV_SSSE3 bool TurnBlock(const Job& job, int y, int x, __m128i widen, __m128i pack, __m128i* out) {
   const int column = job.clockwise ? y : job.sourceWidth - 4 - y;  // lowest of the four columns
   const size_t offset = size_t(column) * Bpp;
   const uint8_t* in0 = job.rows[size_t(x)] + offset;
@@ -104,20 +106,44 @@ KV_SSSE3 bool Block(const Job& job, int y, int x, __m128i widen, __m128i pack) {
   }
   const __m128i a = _mm_unpacklo_epi32(r0, r1), b = _mm_unpackhi_epi32(r0, r1);
   const __m128i c = _mm_unpacklo_epi32(r2, r3), d = _mm_unpackhi_epi32(r2, r3);
-  __m128i t[4] = {_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c), _mm_unpacklo_epi64(b, d),
-                  _mm_unpackhi_epi64(b, d)};  // t[k]: the four rows' pixel at column + k
+  const __m128i t[4] = {_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c), _mm_unpacklo_epi64(b, d),
+                        _mm_unpackhi_epi64(b, d)};  // t[k]: the four rows' pixel at column + k
+  for (int k = 0; k < 4; ++k) out[k] = _mm_shuffle_epi8(t[job.clockwise ? k : 3 - k], pack);
+  return true;
+}
+
+template <int Bpp>
+KV_SSSE3 bool Block(const Job& job, int y, int x, __m128i widen, __m128i pack) {
+  __m128i v[4];
+  if (!TurnBlock<Bpp>(job, y, x, widen, pack, v)) return false;
   // 16-byte stores spill into pixels x + 4 and x + 5 of the same row, written later.
   const bool wide = x + 6 <= job.newWidth;
   for (int k = 0; k < 4; ++k) {
-    const __m128i v = _mm_shuffle_epi8(t[job.clockwise ? k : 3 - k], pack);
     uint8_t* out = job.data + (y + k) * job.stride + size_t(x) * 3;
     if (wide) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v[k]);
     } else {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v);
-      const uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), v[k]);
+      const uint32_t last = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v[k], 8)));
       std::memcpy(out + 8, &last, 4);
     }
+  }
+  return true;
+}
+
+// Sixteen new pixels of four new rows (four blocks side by side), each row's 48 bytes written as
+// three aligned 16-byte stores that bypass the cache: the new picture is far larger than the
+// cache and is not read again here, so this saves fetching its lines before writing them.
+template <int Bpp>
+KV_SSSE3 bool StreamedBlocks(const Job& job, int y, int x, __m128i widen, __m128i pack) {
+  __m128i v[4][4];  // v[b][k]: block b's new row y + k
+  for (int b = 0; b < 4; ++b)
+    if (!TurnBlock<Bpp>(job, y, x + 4 * b, widen, pack, v[b])) return false;
+  for (int k = 0; k < 4; ++k) {
+    __m128i* out = reinterpret_cast<__m128i*>(job.data + (y + k) * job.stride + size_t(x) * 3);
+    _mm_stream_si128(out, _mm_or_si128(v[0][k], _mm_slli_si128(v[1][k], 12)));
+    _mm_stream_si128(out + 1, _mm_or_si128(_mm_srli_si128(v[1][k], 4), _mm_slli_si128(v[2][k], 8)));
+    _mm_stream_si128(out + 2, _mm_or_si128(_mm_srli_si128(v[2][k], 8), _mm_slli_si128(v[3][k], 4)));
   }
   return true;
 }
@@ -125,30 +151,51 @@ KV_SSSE3 bool Block(const Job& job, int y, int x, __m128i widen, __m128i pack) {
 // Strips of four new rows cross the whole new width: the new rows are then written as long runs of
 // whole cache lines, and a source line left partly read by one strip is still cached when the
 // next strips read the rest of it. The source rows a few blocks ahead are prefetched, since the
-// hardware does not follow so many strided reads.
+// hardware does not follow so many strided reads. Strips y0 to y1 (multiples of 4).
 constexpr int kAhead = 32;
 
 template <int Bpp>
-KV_SSSE3 void VectorTurn(const Job& job) {
+KV_SSSE3 void VectorStrips(const Job& job, int y0, int y1) {
   const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const int xBlocks = job.newWidth / 4 * 4, yBlocks = job.newHeight / 4 * 4;
+  const int xBlocks = job.newWidth / 4 * 4;
   const int prefetchEnd = job.newWidth - kAhead - 3;  // rows x + kAhead .. x + kAhead + 3 exist
-  for (int y = 0; y < yBlocks; y += 4) {
+  // Every new row starts on 16 bytes, so every 16th pixel does.
+  const bool streams = reinterpret_cast<uintptr_t>(job.data) % 16 == 0 && job.stride % 16 == 0;
+  for (int y = y0; y < y1; y += 4) {
     // First and last source byte of the strip within a row.
     const size_t first = size_t(job.clockwise ? y : job.sourceWidth - 4 - y) * Bpp;
     const size_t last = first + 4 * Bpp - 1;
-    for (int x = 0; x < xBlocks; x += 4) {
+    auto prefetch = [&](int x) {
       if (x < prefetchEnd)
         for (int i = 0; i < 4; ++i) {
           const uint8_t* row = job.rows[size_t(x + kAhead + i)];
           _mm_prefetch(reinterpret_cast<const char*>(row + first), _MM_HINT_T0);
           _mm_prefetch(reinterpret_cast<const char*>(row + last), _MM_HINT_T0);
         }
+    };
+    int x = 0;
+    if (streams)
+      for (; x + 16 <= xBlocks; x += 16) {
+        for (int b = 0; b < 16; b += 4) prefetch(x + b);
+        if (!StreamedBlocks<Bpp>(job, y, x, widen, pack)) PlainTile<Bpp>(job, y, y + 4, x, x + 16);
+      }
+    for (; x < xBlocks; x += 4) {
+      prefetch(x);
       if (!Block<Bpp>(job, y, x, widen, pack)) PlainTile<Bpp>(job, y, y + 4, x, x + 4);
     }
     if (xBlocks < job.newWidth) PlainTile<Bpp>(job, y, y + 4, xBlocks, job.newWidth);
   }
+  if (streams) _mm_sfence();  // the streamed stores are seen before the picture is handed on
+}
+
+// The strips are shared out among `parts` threads.
+template <int Bpp>
+void VectorTurn(const Job& job, int parts) {
+  const int yBlocks = job.newHeight / 4 * 4;
+  RunInParts(parts, [&](int part) {
+    VectorStrips<Bpp>(job, PartStart(0, yBlocks, parts, part, 4), PartStart(0, yBlocks, parts, part + 1, 4));
+  });
   if (yBlocks < job.newHeight) PlainTile<Bpp>(job, yBlocks, job.newHeight, 0, job.newWidth);
 }
 
@@ -168,7 +215,7 @@ bool UseVector(RotatePath path) {
 
 bool RotateVectorPathAvailable() { return UseVector(RotatePath::Automatic); }
 
-Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source) {
+Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source, int parts) {
   const int width = source.Width(), height = source.Height();
   Bitmap result(height, width, 3);
   if (result.Empty()) return result;
@@ -186,10 +233,11 @@ Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap&
                 result.Height()};
 #if KV_ROTATE_SSSE3
   if (UseVector(path)) {
+    if (parts <= 0) parts = PartsFor(size_t(width) * size_t(height));
     if (bpp == 4)
-      VectorTurn<4>(job);
+      VectorTurn<4>(job, parts);
     else
-      VectorTurn<3>(job);
+      VectorTurn<3>(job, parts);
     return result;
   }
 #endif

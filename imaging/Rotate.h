@@ -14,10 +14,12 @@ namespace kv {
 Bitmap RotateBitmap(const std::string& turn, const Bitmap& source);
 
 // RotateBitmap moves blocks of pixels with vector instructions where the processor has them
-// (chosen at run time) and pixel by pixel elsewhere; both give the same bytes. These let a test or
-// a benchmark choose the path: Vector falls back to Plain when it is not available.
+// (chosen at run time), sharing a large picture's strips among the cores, and pixel by pixel
+// elsewhere; all give the same bytes. These let a test or a benchmark choose the path and the
+// number of threads (0: as RotateBitmap would): Vector falls back to Plain when it is not
+// available; Plain uses one thread.
 enum class RotatePath { Automatic, Plain, Vector };
 bool RotateVectorPathAvailable();
-Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source);
+Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source, int parts = 0);
 
 }  // namespace kv

@@ -120,6 +120,22 @@ TEST(RotateBitmap, BothPathsMatchPlainLoopAroundBlockSizes) {
   }
 }
 
+// A large picture's strips are shared among threads: any number of them gives the same bytes.
+TEST(RotateBitmap, ThreadsGiveTheSameBytes) {
+  std::mt19937 rng(13);
+  const int sizes[][2] = {{301, 203}, {64, 97}, {1000, 9}};
+  for (auto [w, h] : sizes)
+    for (int bpp : {3, 4}) {
+      const Bitmap src = RandomPicture(rng, w, h, bpp);
+      SCOPED_TRACE(testing::SizeText(w, h, bpp));
+      for (const char* turn : {"rotate90", "rotate270"}) {
+        const Bitmap expected = ReferenceRotate(turn, src);
+        for (int parts : {2, 3, 8})
+          ASSERT_TRUE(SamePixels(RotateBitmapUsing(RotatePath::Vector, turn, src, parts), expected)) << turn << " " << parts;
+      }
+    }
+}
+
 // A picture held exactly (no padding after its last row, no slack after its last byte), so that
 // the sanitizer sees any read past the source's end; widths whose rows need no padding.
 TEST(RotateBitmap, ReadsNothingPastTheLastSourceByte) {

@@ -1,0 +1,57 @@
+#include "imaging/Parallel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <vector>
+
+namespace kv {
+namespace {
+
+TEST(RunInParts, RunsEveryPartOnce) {
+  for (int parts : {0, 1, 2, 5, 8}) {
+    std::vector<std::atomic<int>> runs(8);
+    RunInParts(parts, [&](int part) { ++runs[size_t(part)]; });
+    for (int part = 0; part < 8; ++part) EXPECT_EQ(runs[size_t(part)].load(), part < parts ? 1 : 0) << parts << " parts";
+  }
+}
+
+// A failing part's error reaches the caller after every other part has finished.
+TEST(RunInParts, RethrowsAPartsErrorAfterAllHaveRun) {
+  std::atomic<int> finished{0};
+  EXPECT_THROW(RunInParts(4,
+                          [&](int part) {
+                            if (part == 1) throw std::runtime_error("part 1");
+                            ++finished;
+                          }),
+               std::runtime_error);
+  EXPECT_EQ(finished.load(), 3);
+}
+
+// The parts cover the range exactly, in order, each starting on a whole step from the first.
+TEST(PartStart, SplitsARangeOnWholeSteps) {
+  struct Case {
+    int first, end, parts, step;
+  } cases[] = {{0, 100, 3, 4}, {0, 4000, 2, 4}, {5, 6, 4, 1}, {0, 0, 3, 4}, {0, 33, 8, 1}};
+  for (const Case& c : cases) {
+    int previous = c.first;
+    for (int part = 0; part < c.parts; ++part) {
+      const int start = PartStart(c.first, c.end, c.parts, part, c.step);
+      EXPECT_EQ((start - c.first) % c.step, 0);
+      EXPECT_GE(start, previous);
+      previous = start;
+    }
+    EXPECT_EQ(PartStart(c.first, c.end, c.parts, 0, c.step), c.first);
+    EXPECT_EQ(PartStart(c.first, c.end, c.parts, c.parts, c.step), c.end);
+  }
+}
+
+TEST(PartsFor, SmallPicturesStayOnOneThread) {
+  EXPECT_EQ(PartsFor(1400 * 100), 1);
+  EXPECT_GE(PartsFor(1400 * 1050), 1);
+  EXPECT_LE(PartsFor(6000 * 4000), 8);
+}
+
+}  // namespace
+}  // namespace kv
