@@ -32,15 +32,18 @@ template <class X>
 double SharpenRadiusWith(int width, int height);
 template <class X>
 int SharpenCoefficientWith(double radius);
-// Which vector instructions SharpenBitmapWith<true> may use: the widest the machine has (AVX2 where
-// the compiler and the processor allow it), or SSE2 only.
-enum class SharpenVectors { Widest, Sse2Only };
-// Whether Widest means AVX2 on this machine.
+// Which vector instructions SharpenBitmapWith<true> may use: the widest the machine has (AVX-512,
+// AVX2 or SSE2, as the compiler and the processor allow), at most AVX2, or SSE2 only. The vector
+// paths share a large picture's work among the cores.
+enum class SharpenVectors { Widest, Avx2, Sse2Only };
+// Whether the machine has the widest paths.
 bool SharpenHasAvx2();
-// SharpenBitmap with (true) or without (false) the vector instructions where the machine has them;
-// all paths give the same bytes.
+bool SharpenHasAvx512();
+// SharpenBitmap with (true) or without (false) the vector instructions where the machine has them,
+// and with the vector paths' work in `parts` threads (0: as SharpenBitmap would); all paths and any
+// number of threads give the same bytes.
 template <bool Vector>
 Bitmap SharpenBitmapWith(const Bitmap& source, double radius, double amount,
-                         SharpenVectors vectors = SharpenVectors::Widest);
+                         SharpenVectors vectors = SharpenVectors::Widest, int parts = 0);
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Parallel.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
 #include "imaging/Sharpen.h"
@@ -67,10 +68,13 @@ const Entry kEntries[] = {
     {"Copy/6000x4000", nullptr, 0},
     {"Rotate90/6000x4000", "Copy/6000x4000", 2},
     {"Rotate270/6000x4000", "Copy/6000x4000", 2},
+    {"Rotate90_one_thread/6000x4000", "Copy/6000x4000", 0},
     {"FitToLimits/6000x4000_to_1400x1050", "Copy/6000x4000", 3},
     {"FitToLimits_portable/6000x4000_to_1400x1050", "Copy/6000x4000", 0},
     {"Copy/1400x1050", nullptr, 0},
     {"Sharpen_r1.75/1400x1050", "Copy/1400x1050", 10},
+    {"Sharpen_r1.75_one_thread/1400x1050", "Copy/1400x1050", 0},
+    {"Sharpen_r1.75_AVX2/1400x1050", "Copy/1400x1050", 0},
     {"Sharpen_r7.2/6000x4000", "Copy/6000x4000", 0},
 };
 
@@ -79,19 +83,23 @@ void Register() {
     benchmark::RegisterBenchmark(name, [=](benchmark::State& s) { Run(s, source(), operation); })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
+        ->MeasureProcessCPUTime()  // every thread's time, where an operation uses several
         ->MinTime(1.0);
   };
   add(kEntries[0].name, Large, [](const Bitmap& s) { return CopyBitmap24(s); });
   add(kEntries[1].name, Large, [](const Bitmap& s) { return RotateBitmap("rotate90", s); });
   add(kEntries[2].name, Large, [](const Bitmap& s) { return RotateBitmap("rotate270", s); });
-  add(kEntries[3].name, Large, [](const Bitmap& s) { return FitToLimits(s, 1400, 1050); });
-  add(kEntries[4].name, Large, [](const Bitmap& s) {
+  add(kEntries[3].name, Large, [](const Bitmap& s) { return RotateBitmapUsing(RotatePath::Automatic, "rotate90", s, 1); });
+  add(kEntries[4].name, Large, [](const Bitmap& s) { return FitToLimits(s, 1400, 1050); });
+  add(kEntries[5].name, Large, [](const Bitmap& s) {
     const PictureSize size = FittedSize(s.Width(), s.Height(), 1400, 1050);
     return ResampleBitmapWith<SoftExtended>(s, size.width, size.height);
   });
-  add(kEntries[5].name, Fitted, [](const Bitmap& s) { return CopyBitmap24(s); });
-  add(kEntries[6].name, Fitted, [](const Bitmap& s) { return SharpenBitmap(s, 1.75, 50); });
-  add(kEntries[7].name, Large, [](const Bitmap& s) { return SharpenBitmap(s, 7.2, 80); });
+  add(kEntries[6].name, Fitted, [](const Bitmap& s) { return CopyBitmap24(s); });
+  add(kEntries[7].name, Fitted, [](const Bitmap& s) { return SharpenBitmap(s, 1.75, 50); });
+  add(kEntries[8].name, Fitted, [](const Bitmap& s) { return SharpenBitmapWith<true>(s, 1.75, 50, SharpenVectors::Widest, 1); });
+  add(kEntries[9].name, Fitted, [](const Bitmap& s) { return SharpenBitmapWith<true>(s, 1.75, 50, SharpenVectors::Avx2); });
+  add(kEntries[10].name, Large, [](const Bitmap& s) { return SharpenBitmap(s, 7.2, 80); });
 }
 
 // Keeps each benchmark's mean time and prints the ratios to the copies when the run ends.
@@ -107,7 +115,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    // Wall-clock and processor time both, since a busy machine stretches the first.
+    std::printf("\nthreads for a large picture: %d; sharpening vectors: %s\n", PartsFor(size_t(1) << 30),
+                SharpenHasAvx512() ? "AVX-512" : SharpenHasAvx2() ? "AVX2" : "SSE2 or none");
+    // Wall-clock and processor time (all threads) both, since a busy machine stretches the first.
     std::printf("\n%-44s %9s %9s %9s %9s  %s\n", "operation", "real ms", "cpu ms", "x copy", "(cpu)", "target");
     for (const Entry& e : kEntries) {
       auto it = times_.find(e.name);
