@@ -1,6 +1,7 @@
 // The sharpening filter with 256-bit vectors: the rows of a group lie in the vectors' two 128-bit
 // lanes, eight in each.
 #include <atomic>
+#include <thread>
 
 #include "imaging/Parallel.h"
 #include "imaging/SharpenFilter.h"

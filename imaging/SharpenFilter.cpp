@@ -1,6 +1,49 @@
 #include "imaging/SharpenFilter.h"
 
+#include <mutex>
+
 namespace kv::sharpen {
+
+namespace {
+
+constexpr size_t kKeptBytes = size_t(64) << 20;
+
+struct KeptBlock {
+  std::mutex lock;
+  std::unique_ptr<Chunk[]> chunks;
+  size_t count = 0;
+};
+
+KeptBlock& Kept() {
+  static KeptBlock kept;
+  return kept;
+}
+
+}  // namespace
+
+WorkBlock WorkBlock::Take(size_t count, int width, int height) {
+  {
+    KeptBlock& kept = Kept();
+    std::lock_guard<std::mutex> guard(kept.lock);
+    // A kept block much larger than needed is left for a larger picture.
+    if (kept.chunks && kept.count >= count && kept.count / 2 <= count) {
+      const size_t size = kept.count;
+      kept.count = 0;
+      return WorkBlock(kept.chunks.release(), size);
+    }
+  }
+  return WorkBlock(Allocate<Chunk>(count, width, height).release(), count);
+}
+
+WorkBlock::~WorkBlock() {
+  if (!chunks_) return;
+  std::unique_ptr<Chunk[]> mine(chunks_);
+  if (count_ * sizeof(Chunk) > kKeptBytes) return;
+  KeptBlock& kept = Kept();
+  std::lock_guard<std::mutex> guard(kept.lock);
+  kept.chunks.swap(mine);  // the block kept before, if any, is freed on leaving
+  kept.count = count_;
+}
 
 Work Prepare(const Bitmap& source, Bitmap& result, int parts, size_t vectorBytes) {
   const int width = source.Width(), height = source.Height();
@@ -11,7 +54,7 @@ Work Prepare(const Bitmap& source, Bitmap& result, int parts, size_t vectorBytes
   const size_t bufferChunks = chunks(rowStride * size_t(height) * 2);
   const size_t partChunks = chunks(rowValues * vectorBytes) + chunks(kMaxStripValues * 2 * size_t(height)) +
                             (packs ? lanes * chunks(rowValues) + chunks(kMaxStripValues) : 0);
-  Work w{Allocate<Chunk>(bufferChunks + size_t(parts) * partChunks, width, height),
+  Work w{WorkBlock::Take(bufferChunks + size_t(parts) * partChunks, width, height),
          Allocate<uint8_t*>(size_t(parts) * lanes + 2 * size_t(height), width, height),
          nullptr, rowValues, rowStride, height, nullptr, nullptr, {}};
   w.sourceRows = const_cast<const uint8_t**>(w.pointers.get() + size_t(parts) * lanes);

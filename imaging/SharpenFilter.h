@@ -51,8 +51,25 @@ struct PartScratch {
   uint8_t* strip;      // one strip's source values, repacked
   uint16_t* column;    // a strip's values after the downward run, kMaxStripValues a row
 };
+// The work memory of one call. The last block is kept for the next call (up to 64 MB): a fresh
+// block comes from the system a page at a time, each filled with zeros first, which on a photo
+// costs about a tenth of the filter's time.
+class WorkBlock {
+ public:
+  static WorkBlock Take(size_t count, int width, int height);
+  WorkBlock(WorkBlock&& other) noexcept : chunks_(other.chunks_), count_(other.count_) { other.chunks_ = nullptr; }
+  WorkBlock& operator=(WorkBlock&&) = delete;
+  ~WorkBlock();
+  Chunk* get() const { return chunks_; }
+
+ private:
+  WorkBlock(Chunk* chunks, size_t count) : chunks_(chunks), count_(count) {}
+  Chunk* chunks_;
+  size_t count_;
+};
+
 struct Work {
-  std::unique_ptr<Chunk[]> memory;
+  WorkBlock memory;
   std::unique_ptr<uint8_t*[]> pointers;
   uint16_t* buffer;  // the picture's values, rowStride apart; the values past a row's end are spare
   size_t rowValues, rowStride;

@@ -1,6 +1,7 @@
 // The sharpening filter with 128-bit vectors (every x86-64 processor has SSE2): a group is eight
 // rows.
 #include <atomic>
+#include <thread>
 
 #include "imaging/Parallel.h"
 #include "imaging/SharpenFilter.h"
