@@ -2,6 +2,7 @@
 // CopyBitmap24 of the same picture measured in the same run (printed after the table).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -84,7 +85,8 @@ void Register() {
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MeasureProcessCPUTime()  // every thread's time, where an operation uses several
-        ->MinTime(1.0);
+        ->MinTime(0.5)
+        ->Repetitions(5);  // the table takes each one's median: a shared machine has bad moments
   };
   add(kEntries[0].name, Large, [](const Bitmap& s) { return CopyBitmap24(s); });
   add(kEntries[1].name, Large, [](const Bitmap& s) { return RotateBitmap("rotate90", s); });
@@ -102,32 +104,37 @@ void Register() {
   add(kEntries[10].name, Large, [](const Bitmap& s) { return SharpenBitmap(s, 7.2, 80); });
 }
 
-// Keeps each benchmark's mean time and prints the ratios to the copies when the run ends.
+// Keeps each benchmark's times and prints, when the run ends, the median of its repetitions and
+// its ratio to the median copy of the same picture.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
       // Repetitions add mean, median and deviation rows; only the measured runs count.
-      if (run.iterations > 0 && run.run_type == Run::RT_Iteration)
-        times_[run.run_name.function_name] = {run.real_accumulated_time / double(run.iterations),
-                                              run.cpu_accumulated_time / double(run.iterations)};
+      if (run.iterations > 0 && run.run_type == Run::RT_Iteration) {
+        Times& t = times_[run.run_name.function_name];
+        t.real.push_back(run.real_accumulated_time / double(run.iterations));
+        t.cpu.push_back(run.cpu_accumulated_time / double(run.iterations));
+      }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nthreads for a large picture: %d; sharpening vectors: %s\n", PartsFor(size_t(1) << 30),
                 SharpenHasAvx512() ? "AVX-512" : SharpenHasAvx2() ? "AVX2" : "SSE2 or none");
     // Wall-clock and processor time (all threads) both, since a busy machine stretches the first.
-    std::printf("\n%-44s %9s %9s %9s %9s  %s\n", "operation", "real ms", "cpu ms", "x copy", "(cpu)", "target");
+    std::printf("medians of %s\n%-44s %9s %9s %9s %9s  %s\n", "the repetitions", "operation", "real ms", "cpu ms",
+                "x copy", "(cpu)", "target");
     for (const Entry& e : kEntries) {
       auto it = times_.find(e.name);
       if (it == times_.end()) continue;
-      std::printf("%-44s %9.2f %9.2f", e.name, it->second.real * 1e3, it->second.cpu * 1e3);
+      const double real = Median(it->second.real), cpu = Median(it->second.cpu);
+      std::printf("%-44s %9.2f %9.2f", e.name, real * 1e3, cpu * 1e3);
       auto base = e.baseline ? times_.find(e.baseline) : times_.end();
       if (base != times_.end()) {
-        const double real = it->second.real / base->second.real, cpu = it->second.cpu / base->second.cpu;
-        std::printf(" %9.2f %9.2f", real, cpu);
-        if (e.target > 0) std::printf("  %.0fx: %s", e.target, real <= e.target ? "met" : "NOT MET");
+        const double ratio = real / Median(base->second.real), cpuRatio = cpu / Median(base->second.cpu);
+        std::printf(" %9.2f %9.2f", ratio, cpuRatio);
+        if (e.target > 0) std::printf("  %.0fx: %s", e.target, ratio <= e.target ? "met" : "NOT MET");
       }
       std::printf("\n");
     }
@@ -135,8 +142,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   struct Times {
-    double real = 0, cpu = 0;
+    std::vector<double> real, cpu;
   };
+  static double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  }
   std::map<std::string, Times> times_;
 };
 
