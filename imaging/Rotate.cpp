@@ -163,13 +163,14 @@ KV_SSSE3 void VectorStrips(const Job& job, int y0, int y1) {
   // Every new row starts on 16 bytes, so every 16th pixel does.
   const bool streams = reinterpret_cast<uintptr_t>(job.data) % 16 == 0 && job.stride % 16 == 0;
   for (int y = y0; y < y1; y += 4) {
-    // The last source byte of the strip within a row: its line is the only one the strip may be
-    // first to read, as the strip before read up to the byte before this strip's first.
-    const size_t last = size_t(job.clockwise ? y + 4 : job.sourceWidth - y) * Bpp - 1;
+    // The strips move through the source rows, right for a clockwise turn and left for the
+    // other, so within a row only the line of the strip's leading byte can be new to it: the
+    // strip before read everything behind that byte.
+    const size_t leading = job.clockwise ? size_t(y + 4) * Bpp - 1 : size_t(job.sourceWidth - 4 - y) * Bpp;
     auto prefetch = [&](int x) {
       if (x < prefetchEnd)
         for (int i = 0; i < 4; ++i)
-          _mm_prefetch(reinterpret_cast<const char*>(job.rows[size_t(x + kAhead + i)] + last), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(job.rows[size_t(x + kAhead + i)] + leading), _MM_HINT_T0);
     };
     int x = 0;
     if (streams)
