@@ -112,12 +112,13 @@ KV_SSSE3 bool TurnBlock(const Job& job, int y, int x, __m128i widen, __m128i pac
   return true;
 }
 
+// `end` is the first new pixel of the row that another thread may be writing.
 template <int Bpp>
-KV_SSSE3 bool Block(const Job& job, int y, int x, __m128i widen, __m128i pack) {
+KV_SSSE3 bool Block(const Job& job, int y, int x, int end, __m128i widen, __m128i pack) {
   __m128i v[4];
   if (!TurnBlock<Bpp>(job, y, x, widen, pack, v)) return false;
   // 16-byte stores spill into pixels x + 4 and x + 5 of the same row, written later.
-  const bool wide = x + 6 <= job.newWidth;
+  const bool wide = x + 6 <= end;
   for (int k = 0; k < 4; ++k) {
     uint8_t* out = job.data + (y + k) * job.stride + size_t(x) * 3;
     if (wide) {
@@ -148,21 +149,21 @@ KV_SSSE3 bool StreamedBlocks(const Job& job, int y, int x, __m128i widen, __m128
   return true;
 }
 
-// Strips of four new rows cross the whole new width: the new rows are then written as long runs of
-// whole cache lines, and a source line left partly read by one strip is still cached when the
-// next strips read the rest of it. The source rows a few blocks ahead are prefetched, since the
-// hardware does not follow so many strided reads. Strips y0 to y1 (multiples of 4).
+// Strips of four new rows cross new columns x0 to x1 - 1: the new rows are then written as long
+// runs of whole cache lines, and a source line left partly read by one strip is still cached when
+// the next strips read the rest of it. The source rows a few blocks ahead are prefetched, since
+// the hardware does not follow so many strided reads.
 constexpr int kAhead = 32;
 
 template <int Bpp>
-KV_SSSE3 void VectorStrips(const Job& job, int y0, int y1) {
+KV_SSSE3 void VectorStrips(const Job& job, int x0, int x1) {
   const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const int xBlocks = job.newWidth / 4 * 4;
+  const int xBlocks = x1 < job.newWidth ? x1 : job.newWidth / 4 * 4, yBlocks = job.newHeight / 4 * 4;
   const int prefetchEnd = job.newWidth - kAhead - 3;  // rows x + kAhead .. x + kAhead + 3 exist
   // Every new row starts on 16 bytes, so every 16th pixel does.
   const bool streams = reinterpret_cast<uintptr_t>(job.data) % 16 == 0 && job.stride % 16 == 0;
-  for (int y = y0; y < y1; y += 4) {
+  for (int y = 0; y < yBlocks; y += 4) {
     // The strips move through the source rows, right for a clockwise turn and left for the
     // other, so within a row only the line of the strip's leading byte can be new to it: the
     // strip before read everything behind that byte.
@@ -172,7 +173,7 @@ KV_SSSE3 void VectorStrips(const Job& job, int y0, int y1) {
         for (int i = 0; i < 4; ++i)
           _mm_prefetch(reinterpret_cast<const char*>(job.rows[size_t(x + kAhead + i)] + leading), _MM_HINT_T0);
     };
-    int x = 0;
+    int x = x0;
     if (streams)
       for (; x + 16 <= xBlocks; x += 16) {
         for (int b = 0; b < 16; b += 4) prefetch(x + b);
@@ -180,20 +181,23 @@ KV_SSSE3 void VectorStrips(const Job& job, int y0, int y1) {
       }
     for (; x < xBlocks; x += 4) {
       prefetch(x);
-      if (!Block<Bpp>(job, y, x, widen, pack)) PlainTile<Bpp>(job, y, y + 4, x, x + 4);
+      if (!Block<Bpp>(job, y, x, x1, widen, pack)) PlainTile<Bpp>(job, y, y + 4, x, x + 4);
     }
-    if (xBlocks < job.newWidth) PlainTile<Bpp>(job, y, y + 4, xBlocks, job.newWidth);
+    if (xBlocks < x1) PlainTile<Bpp>(job, y, y + 4, xBlocks, x1);
   }
   if (streams) _mm_sfence();  // the streamed stores are seen before the picture is handed on
 }
 
-// The strips are shared out among `parts` threads.
+// Each of `parts` threads takes a range of new columns, that is of source rows, through every
+// strip: the source lines it reads again strip after strip are then only its own, and stay in its
+// cache. The ranges start on whole lines of the new rows where these do.
 template <int Bpp>
 void VectorTurn(const Job& job, int parts) {
-  const int yBlocks = job.newHeight / 4 * 4;
   RunInParts(parts, [&](int part) {
-    VectorStrips<Bpp>(job, PartStart(0, yBlocks, parts, part, 4), PartStart(0, yBlocks, parts, part + 1, 4));
+    const int x1 = part + 1 == parts ? job.newWidth : PartStart(0, job.newWidth, parts, part + 1, 64);
+    VectorStrips<Bpp>(job, PartStart(0, job.newWidth, parts, part, 64), x1);
   });
+  const int yBlocks = job.newHeight / 4 * 4;
   if (yBlocks < job.newHeight) PlainTile<Bpp>(job, yBlocks, job.newHeight, 0, job.newWidth);
 }
 

@@ -14,7 +14,7 @@ namespace kv {
 Bitmap RotateBitmap(const std::string& turn, const Bitmap& source);
 
 // RotateBitmap moves blocks of pixels with vector instructions where the processor has them
-// (chosen at run time), sharing a large picture's strips among the cores, and pixel by pixel
+// (chosen at run time), sharing a large picture's work among the cores, and pixel by pixel
 // elsewhere; all give the same bytes. These let a test or a benchmark choose the path and the
 // number of threads (0: as RotateBitmap would): Vector falls back to Plain when it is not
 // available; Plain uses one thread.

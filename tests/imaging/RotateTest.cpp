@@ -120,10 +120,10 @@ TEST(RotateBitmap, BothPathsMatchPlainLoopAroundBlockSizes) {
   }
 }
 
-// A large picture's strips are shared among threads: any number of them gives the same bytes.
+// A large picture's new columns are shared among threads: any number of them gives the same bytes.
 TEST(RotateBitmap, ThreadsGiveTheSameBytes) {
   std::mt19937 rng(13);
-  const int sizes[][2] = {{301, 203}, {64, 97}, {1000, 9}};
+  const int sizes[][2] = {{301, 203}, {150, 256}, {64, 97}, {1000, 9}};  // 256 new pixels: streamed rows
   for (auto [w, h] : sizes)
     for (int bpp : {3, 4}) {
       const Bitmap src = RandomPicture(rng, w, h, bpp);
