@@ -41,4 +41,30 @@ void RunInParts(int parts, const std::function<void(int part)>& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
+SharedRanges::SharedRanges(int count, int parts) : ranges_(size_t(parts > 0 ? parts : 1)) {
+  const int n = int(ranges_.size());
+  for (int part = 0; part < n; ++part)
+    ranges_[size_t(part)] = Pack(uint32_t(PartStart(0, count, n, part, 1)), uint32_t(PartStart(0, count, n, part + 1, 1)));
+}
+
+int SharedRanges::Take(int part) {
+  std::atomic<uint64_t>& own = ranges_[size_t(part)];
+  for (uint64_t v = own.load(); uint32_t(v) < uint32_t(v >> 32);)
+    if (own.compare_exchange_weak(v, v + 1)) return int(uint32_t(v));
+  for (;;) {
+    size_t fullest = ranges_.size();
+    uint32_t most = 0;
+    for (size_t q = 0; q < ranges_.size(); ++q) {
+      const uint64_t v = ranges_[q].load();
+      const uint32_t left = uint32_t(v >> 32) > uint32_t(v) ? uint32_t(v >> 32) - uint32_t(v) : 0;
+      if (left > most) most = left, fullest = q;
+    }
+    if (fullest == ranges_.size()) return -1;
+    std::atomic<uint64_t>& other = ranges_[fullest];
+    uint64_t v = other.load();
+    const uint32_t front = uint32_t(v), end = uint32_t(v >> 32);
+    if (front < end && other.compare_exchange_strong(v, Pack(front, end - 1))) return int(end - 1);
+  }
+}
+
 }  // namespace kv

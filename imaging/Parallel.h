@@ -1,9 +1,12 @@
 #pragma once
 // Splitting a picture operation across the processor's cores. Each part must touch only its own
 // bytes of the result, so that the bytes are the same however many parts there are.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <vector>
 
 namespace kv {
 
@@ -23,5 +26,20 @@ inline int PartStart(int first, int end, int parts, int part, int step) {
   const long long units = (static_cast<long long>(end) - first) / step;
   return first + static_cast<int>(units * part / parts) * step;
 }
+
+// Items 0 to count - 1 in `parts` ranges side by side, one per thread: a thread takes items from
+// the front of its own range and, once that is empty, from the back of the fullest other range.
+// A thread held up elsewhere then does not hold up the rest, while the items each thread takes
+// stay side by side (so that neighbouring threads seldom write the same cache lines).
+class SharedRanges {
+ public:
+  SharedRanges(int count, int parts);
+  // The next item for `part`, or -1 when none is left.
+  int Take(int part);
+
+ private:
+  static uint64_t Pack(uint32_t front, uint32_t end) { return uint64_t(end) << 32 | front; }
+  std::vector<std::atomic<uint64_t>> ranges_;  // each range's next item and end
+};
 
 }  // namespace kv

@@ -47,6 +47,27 @@ TEST(PartStart, SplitsARangeOnWholeSteps) {
   }
 }
 
+// One thread alone takes its own range front to back, then the others' from their backs.
+TEST(SharedRanges, ALoneThreadTakesEveryItemOnce) {
+  SharedRanges ranges(10, 3);  // 0..2, 3..5, 6..9
+  std::vector<int> taken;
+  for (int item = ranges.Take(0); item >= 0; item = ranges.Take(0)) taken.push_back(item);
+  EXPECT_EQ(taken, (std::vector<int>{0, 1, 2, 9, 5, 8, 4, 7, 3, 6}));
+  EXPECT_EQ(ranges.Take(1), -1);
+}
+
+TEST(SharedRanges, ThreadsTakeEveryItemExactlyOnce) {
+  for (int parts : {1, 2, 3, 8}) {
+    constexpr int kCount = 1000;
+    SharedRanges ranges(kCount, parts);
+    std::vector<std::atomic<int>> times(kCount);
+    RunInParts(parts, [&](int part) {
+      for (int item = ranges.Take(part); item >= 0; item = ranges.Take(part)) ++times[size_t(item)];
+    });
+    for (int item = 0; item < kCount; ++item) ASSERT_EQ(times[size_t(item)].load(), 1) << parts << " parts, item " << item;
+  }
+}
+
 TEST(PartsFor, SmallPicturesStayOnOneThread) {
   EXPECT_EQ(PartsFor(1400 * 100), 1);
   EXPECT_GE(PartsFor(1400 * 1050), 1);
