@@ -69,8 +69,7 @@ const uint8_t* PixelAddress(const Bitmap& bitmap, int row, int column, int& byte
   return bitmap.Data() + size_t(row) * bytesPerLine + size_t(column) * bytesPerPixel;
 }
 
-namespace {
-void CopyPixels(uint8_t* dst, const uint8_t* src, int count, int srcBpp) {
+void CopyPixels24(uint8_t* dst, const uint8_t* src, int count, int srcBpp) {
   if (srcBpp == 3) {
     std::memcpy(dst, src, size_t(count) * 3);
     return;
@@ -81,7 +80,6 @@ void CopyPixels(uint8_t* dst, const uint8_t* src, int count, int srcBpp) {
     dst[2] = src[2];
   }
 }
-}  // namespace
 
 Bitmap CopyBitmap24(const Bitmap& source) {
   Bitmap result(source.Width(), source.Height(), 3);
@@ -89,7 +87,7 @@ Bitmap CopyBitmap24(const Bitmap& source) {
   int sb = 0, db = 0;
   for (int r = 0; r < source.Height(); ++r) {
     const uint8_t* src = RowAddress(source, r, sb);
-    CopyPixels(RowAddress(result, r, db), src, source.Width(), sb);
+    CopyPixels24(RowAddress(result, r, db), src, source.Width(), sb);
   }
   return result;
 }
@@ -102,7 +100,7 @@ Bitmap CropBitmap(const Bitmap& source, const Rect& rect) {
   int sb = 0, db = 0;
   for (int y = rect.top; y < rect.bottom; ++y) {
     const uint8_t* src = RowAddress(source, y, sb) + size_t(rect.left) * sb;
-    CopyPixels(RowAddress(result, y - rect.top, db), src, rect.Width(), sb);
+    CopyPixels24(RowAddress(result, y - rect.top, db), src, rect.Width(), sb);
   }
   return result;
 }

@@ -59,6 +59,9 @@ const uint8_t* PixelAddress(const Bitmap& bitmap, int row, int column, int& byte
                             int& bytesPerPixel);
 
 Bitmap CopyBitmap24(const Bitmap& source);
+
+// Copies `count` pixels of a row with `srcBpp` (3 or 4) bytes a pixel as 3 bytes a pixel.
+void CopyPixels24(uint8_t* dst, const uint8_t* src, int count, int srcBpp);
 // Requires 0 <= left <= right <= width and 0 <= top <= bottom <= height.
 Bitmap CropBitmap(const Bitmap& source, const Rect& rect);
 

@@ -87,8 +87,7 @@ const uint8_t* SourceBytes(const Bitmap& source, int y, uint8_t* spare) {
   int bpp = 0;
   const uint8_t* src = RowAddress(source, y, bpp);
   if (bpp == 3) return src;
-  for (int x = 0; x < source.Width(); ++x, src += bpp)
-    for (int c = 0; c < 3; ++c) spare[3 * x + c] = src[c];
+  CopyPixels24(spare, src, source.Width(), bpp);
   return spare;
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "TestFolder.h"
 #include "config/RulesFile.h"
 #include "platform/Error.h"
 
@@ -254,10 +255,7 @@ TEST(RulesFileTest, RulesPathBesideProgram) {
 class RulesFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kv-rules-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = testing::FreshTestFolder("kv-rules");
     state_.RulesPath = (dir_ / "kestrovane.txt").string();
   }
   void TearDown() override {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TestFolder.h"
 #include "config/RulesFile.h"
 #include "config/UserDataFile.h"
 #include "platform/Error.h"
@@ -20,11 +21,7 @@ using Lines = std::vector<std::string>;
 class UserDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kv-user-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = testing::FreshTestFolder("kv-user");
   }
   void TearDown() override {
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "GuiFixture.h"
+#include "PhotoLike.h"
+#include "TestFolder.h"
 #include "TestFiles.h"
 #include "app/PictureLoading.h"
 #include "app/StepBar.h"
@@ -38,32 +40,13 @@ inline const std::vector<std::string> kClubRules = {
     "end of data",
 };
 
-// Gradients with grain: compresses like a photograph.
-inline Bitmap PhotoLike(int width, int height, unsigned seed, int grain = 32) {
-  Bitmap b(width, height);
-  std::mt19937 rng(seed);
-  int bpp = 0;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = RowAddress(b, y, bpp);
-    for (int x = 0; x < width; ++x) {
-      const int g = int(rng() % unsigned(grain)) - grain / 2;
-      row[3 * x + 0] = uint8_t(std::clamp(x * 255 / width + g, 0, 255));
-      row[3 * x + 1] = uint8_t(std::clamp(y * 255 / height + g, 0, 255));
-      row[3 * x + 2] = uint8_t(std::clamp((x + y) * 128 / (width + height) + 64 + g, 0, 255));
-    }
-  }
-  return b;
-}
+using testing::PhotoLike;
 
 class SaveWinTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kv-savw-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
+    dir_ = testing::FreshTestFolder("kv-savw");
     SetModalHandler([this](QDialog& window) {
       if (auto* box = qobject_cast<QMessageBox*>(&window)) standardErrors.push_back(S(box->text()));
       if (qobject_cast<TRequestForm*>(&window)) pointerAtModal.push_back(CurrentPointer());

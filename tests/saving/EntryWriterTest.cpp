@@ -14,6 +14,8 @@
 
 #include <jpeglib.h>
 
+#include "PhotoLike.h"
+#include "TestFolder.h"
 #include "imaging/JpegCodec.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -23,22 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Smooth gradients with some grain, so that the size moves with the quality as a photo's does.
-Bitmap PhotoLike(int width, int height, unsigned seed) {
-  Bitmap b(width, height);
-  std::mt19937 rng(seed);
-  int bpp = 0;
-  for (int y = 0; y < height; ++y) {
-    uint8_t* row = RowAddress(b, y, bpp);
-    for (int x = 0; x < width; ++x) {
-      int grain = int(rng() % 32) - 16;
-      row[3 * x + 0] = uint8_t(std::clamp(x * 255 / width + grain, 0, 255));
-      row[3 * x + 1] = uint8_t(std::clamp(y * 255 / height + grain, 0, 255));
-      row[3 * x + 2] = uint8_t(std::clamp((x + y) * 128 / (width + height) + 64 + grain, 0, 255));
-    }
-  }
-  return b;
-}
+using testing::PhotoLike;
 
 struct Decoded {
   bool ok = false;
@@ -83,9 +70,7 @@ Decoded DecodeAll(const std::vector<uint8_t>& bytes) {
 class EntryWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kv-saving-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    dir_ = testing::FreshTestFolder("kv-saving");
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }

@@ -1,4 +1,5 @@
 // The command-line tokenizer, the shell-link reading and the date defaults of the start-up.
+#include "TestFolder.h"
 #include "app/StartupPicture.h"
 
 #include <gtest/gtest.h>
@@ -52,10 +53,7 @@ TEST(GetStartupPicture, TakesOneTokenPerCall) {
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kv-link-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = testing::FreshTestFolder("kv-link");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GuiFixture.h"
+#include "TestFolder.h"
 #include "TestFiles.h"
 #include "app/Startup.h"
 #include "app/StepBar.h"
@@ -64,10 +65,7 @@ class WorkflowTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kv-wf-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
+    dir_ = testing::FreshTestFolder("kv-wf");
     rulesPath = Path("kestrovane.txt");
     userDataPath = AppDataFolder() + "kestrovane.txt";
     std::filesystem::remove(userDataPath);
