@@ -1,4 +1,4 @@
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -6,11 +6,11 @@
 #include <QTimer>
 
 #include "app/Startup.h"
-#include "app/Windows.h"
+#include "forms/Windows.h"
 #include "dialogs/HelpPage.h"
 #include "display/FullScreen.h"
 #include "forms/MainFormDesign.h"
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
 

@@ -1,10 +1,10 @@
 #include "app/PictureLoading.h"
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "app/StepBar.h"
+#include "core/Workflow.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
-#include "imaging/PictureFile.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
 
@@ -13,23 +13,12 @@ namespace kv {
 namespace {
 bool IsPictureExtension(const std::string& ext) { return ext == ".jpg" || ext == ".bmp"; }
 
-// The working state takes over a picture that has been read whole; nothing before this point
-// changes the state, so a failed read leaves everything as it was. A new picture also makes the
-// undo copy of the previous one unusable.
-void TakeLoadedPicture(const std::string& path, Bitmap&& picture) {
-  WorkState& s = State();
-  s.PicturePath = path;
-  s.PictureExt = LowerAscii(ExtensionPart(path));
-  s.PictureName = FileNamePart(path);
-  s.WorkBitmap = MakeBitmap(std::move(picture));
-  s.UndoBitmap = std::make_shared<Bitmap>();
-  s.UndoAvailable = false;
-  const int w = s.WorkBitmap->Width(), h = s.WorkBitmap->Height();
-  const int64_t kb = FileSizeKb(path);
+// The workflow reads the picture whole before it changes the state, so a failed read leaves
+// everything as it was.
+void TakeLoadedPicture(const std::string& path) {
+  const std::string line = Workflow(State()).Load(path);
   Display().HasSelection = false;
-  s.FileConforms = w <= s.WidthLimit && h <= s.HeightLimit && kb <= s.SizeLimit;
-  ReportStatus(LoadLine(s.PictureName, kb, w, h, s.FileConforms));
-  s.TitleDefault = ChangeExtension(s.PictureName, "");
+  ReportStatus(line);
   Redraw();
 }
 }  // namespace
@@ -48,7 +37,7 @@ bool LoadPictureFile() {
     return false;
   }
   HourGlass busy;
-  TakeLoadedPicture(*chosen, LoadPicture(*chosen));
+  TakeLoadedPicture(*chosen);
   return true;
 }
 
@@ -63,7 +52,7 @@ void LoadStartupPicture(const std::string& path) {
   }
   ReportStatus("Loading " + FileNamePart(path));
   HourGlass busy;
-  TakeLoadedPicture(path, LoadPicture(path));
+  TakeLoadedPicture(path);
   EnterStep2();
 }
 

@@ -2,17 +2,16 @@
 // clearing, loading and saving from any step. Nothing happens while the settings are incomplete.
 #include <exception>
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "app/PictureLoading.h"
 #include "app/StepActions.h"
 #include "app/StepBar.h"
-#include "app/Windows.h"
+#include "forms/Windows.h"
 #include "config/SettingsForm.h"
 #include "dialogs/HelpPage.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
-#include "imaging/Resample.h"
 #include "platform/Pointer.h"
 #include "saving/SaveEntry.h"
 
@@ -86,10 +85,10 @@ void SaveFromAnyStep() {
   const bool resized = s.WorkBitmap->Width() > s.WidthLimit || s.WorkBitmap->Height() > s.HeightLimit;
   if (resized) {
     s.UndoBitmap = MakeBitmap(CopyBitmap24(*s.WorkBitmap));
-    s.WorkBitmap = MakeBitmap(FitToLimits(*s.WorkBitmap, s.WidthLimit, s.HeightLimit));
+    Work().Fit();
     Info();
   }
-  if (SaveEntry() == SaveOutcome::Saved) return;  // now step 5 after a save, whatever the step was
+  if (SaveEntry() == SaveOutcome::Saved) return SetStep(StepRow::Step5AfterSave);  // whatever the step was
   if (resized) {
     s.WorkBitmap = pictureBefore;
     s.UndoBitmap = undoBefore;

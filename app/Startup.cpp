@@ -1,8 +1,8 @@
 #include "app/Startup.h"
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "app/PictureLoading.h"
-#include "app/StartupPicture.h"
+#include "core/StartupPicture.h"
 #include "app/StepBar.h"
 #include "config/RulesFile.h"
 #include "config/SettingsForm.h"

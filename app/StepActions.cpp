@@ -3,40 +3,27 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "app/PictureLoading.h"
 #include "app/StepActions.h"
 #include "app/StepBar.h"
 #include "config/SettingsForm.h"
+#include "core/Workflow.h"
 #include "dialogs/HelpPage.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
-#include "imaging/Resample.h"
-#include "imaging/Rotate.h"
-#include "imaging/Sharpen.h"
 #include "platform/Pointer.h"
 #include "saving/SaveEntry.h"
 
 namespace kv {
 
-void KeepUndoCopy() {
-  State().UndoBitmap = MakeBitmap(CopyBitmap24(*State().WorkBitmap));
-  State().UndoAvailable = true;
-}
+Workflow Work() { return Workflow(State()); }
+
+void KeepUndoCopy() { Work().KeepUndoCopy(); }
 
 void EmptyPicture() { State().WorkBitmap = std::make_shared<Bitmap>(); }
 
-bool InAfterSaveForm() { return State().Step == 5 && S(MainForm().Label1->text()) == "Save the image again?"; }
-
-bool RestoreUndoCopy(bool onlyWhenFitting) {
-  WorkState& s = State();
-  const Bitmap& undo = *s.UndoBitmap;
-  const bool fits = undo.Width() <= s.WidthLimit && undo.Height() <= s.HeightLimit;
-  if (!s.UndoAvailable || undo.Empty() || (onlyWhenFitting && !fits)) return false;
-  if (InAfterSaveForm()) s.FileConforms = false;  // the file saved last is not this picture
-  s.WorkBitmap = MakeBitmap(CopyBitmap24(undo));
-  return true;
-}
+bool RestoreUndoCopy(bool onlyWhenFitting) { return Work().RestoreUndoCopy(onlyWhenFitting); }
 
 namespace {
 // The dragged rectangle within the picture, or nothing when no usable selection exists.
@@ -53,21 +40,16 @@ std::optional<Rect> UsableSelection() {
 
 void Rotate(const char* turn) {
   KeepUndoCopy();
-  State().WorkBitmap = MakeBitmap(RotateBitmap(turn, *State().WorkBitmap));
-  State().FileConforms = false;
+  Work().Turn(turn);
   Redraw();
   Info();
 }
 
-void FitWorkBitmap() {
-  State().WorkBitmap = MakeBitmap(FitToLimits(*State().WorkBitmap, State().WidthLimit, State().HeightLimit));
-}
+void FitWorkBitmap() { Work().Fit(); }
 
 void Sharpen(double amount) {
-  const Bitmap& pic = *State().WorkBitmap;
   KeepUndoCopy();
-  State().WorkBitmap = MakeBitmap(SharpenBitmap(pic, SharpenRadius(pic.Width(), pic.Height()), amount));
-  State().FileConforms = false;
+  Work().Sharpen(amount);
   Redraw();
   Info();
   SetStep(StepRow::Step5BeforeSave);
@@ -91,8 +73,7 @@ void Help() {
 void CropAndResize() {
   KeepUndoCopy();
   if (const auto selection = UsableSelection()) {
-    State().WorkBitmap = MakeBitmap(CropBitmap(*State().UndoBitmap, *selection));
-    State().FileConforms = false;
+    Work().Crop(*selection);
     Redraw();
   }
   FitWorkBitmap();
@@ -122,7 +103,7 @@ void KeepUnsharpened() {
 
 void Save() {
   if (!State().HasPicture()) return ShowError("No image to save");
-  SaveEntry();  // a completed save shows step 5's after-save row itself
+  if (SaveEntry() == SaveOutcome::Saved) SetStep(StepRow::Step5AfterSave);
 }
 
 void DontSave() {

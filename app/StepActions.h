@@ -1,16 +1,15 @@
 #pragma once
 // Pieces of the step actions that the keyboard shortcuts share.
+#include "core/Workflow.h"
+
 namespace kv {
 
-// UndoBitmap := a copy of the working picture; UndoAvailable := true.
+// The workflow over the main window's working state.
+Workflow Work();
+// The workflow's KeepUndoCopy and RestoreUndoCopy on the main window's state.
 void KeepUndoCopy();
 // The working picture becomes empty (0 x 0).
 void EmptyPicture();
-// Step 5 in its form after a completed save ("Save the image again?").
-bool InAfterSaveForm();
-// Puts a copy of UndoBitmap in the working picture when UndoAvailable is true, the copy is not empty
-// and (when asked) it fits the width and height limits; a restore in step 5 after a save clears
-// FileConforms. Returns whether it restored. UndoAvailable is left to the caller.
 bool RestoreUndoCopy(bool onlyWhenFitting);
 
 }  // namespace kv

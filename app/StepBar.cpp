@@ -1,6 +1,6 @@
 #include "app/StepBar.h"
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "dialogs/RequestForm.h"
 
 namespace kv {
@@ -49,13 +49,14 @@ void SetStep(int step, const std::string& prompt, const std::string& caption1,
     if (*captions[i] == "*")
       buttons[i]->hide();
     else
-      PlaceButton(buttons[i], *captions[i], lefts[i], 15, 50, 25, clBlack, 0);
+      PlaceButton(buttons[i], *captions[i], lefts[i], 15, 50, 25, clBlack, ModalResult::None);
   }
   form.Panel1->show();
 }
 
 void SetStep(StepRow row) {
   const RowText& r = TextOf(row);
+  State().AfterSave = row == StepRow::Step5AfterSave;
   SetStep(r.step, r.prompt, r.captions[0], r.captions[1], r.captions[2], r.hints[0], r.hints[1],
           r.hints[2]);
 }

@@ -1,8 +1,8 @@
-#include "app/Windows.h"
+#include "forms/Windows.h"
 
 #include <QApplication>
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "config/SettingsForm.h"
 #include "dialogs/HelpPage.h"
 #include "dialogs/RequestForm.h"

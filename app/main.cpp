@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QTimer>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "platform/CommandLine.h"
 
 int main(int argc, char** argv) {

@@ -3,11 +3,8 @@
 #include <new>
 
 #include "cli/PictureStream.h"
+#include "core/Workflow.h"
 #include "imaging/JpegCodec.h"
-#include "imaging/PictureFile.h"
-#include "imaging/Resample.h"
-#include "imaging/Rotate.h"
-#include "imaging/Sharpen.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "saving/EntryDetails.h"
@@ -43,66 +40,74 @@ std::string EntryPathFor(const CliOptions& o, const std::string& picture, const 
   return folder + name + ".jpg";
 }
 
-// The entry may not replace a picture of this run, least of all the one being read, and replaces
-// any other existing file only when asked to.
-void CheckDestination(const CliOptions& o, const std::string& picture, const std::string& entry,
-                      const std::vector<std::string>& allPictures) {
-  if (SameFile(entry, picture))
-    throw PictureFailure{"Entry file \"" + entry + "\" is the picture being read"};
-  for (const std::string& other : allPictures)
-    if (SameFile(entry, other))
-      throw PictureFailure{"Entry file \"" + entry + "\" is the picture \"" + other +
-                           "\" of this run"};
-  if (FileExists(entry) && !o.overwrite)
-    throw PictureFailure{"Entry file \"" + entry + "\" exists (--overwrite replaces it)"};
-}
+// The options answer the save's questions. The entry may not replace a picture of this run, least
+// of all the one being read, and replaces any other existing file only when asked to.
+class OptionsAsker : public SaveAsker {
+ public:
+  OptionsAsker(const CliOptions& o, const std::string& picture,
+               const std::vector<std::string>& allPictures)
+      : o_(o), picture_(picture), allPictures_(allPictures) {}
 
-struct Worked {
-  Bitmap picture;  // turned, cropped, fitted; empty when the file is to be copied
-  bool fileConforms = false;
+  DetailsAnswer EntryDetails(const WorkState& s) override {
+    const EntryNameResult named = ComposeEntryName(s, AnswersFor(s, o_));
+    if (!named.Ok()) throw PictureFailure{named.message};
+    return {DetailsOutcome::Name, named.name};
+  }
+
+  std::optional<std::string> Destination(const std::string& name, const std::string&) override {
+    const std::string entry = EntryPathFor(o_, picture_, name);
+    if (SameFile(entry, picture_))
+      throw PictureFailure{"Entry file \"" + entry + "\" is the picture being read"};
+    for (const std::string& other : allPictures_)
+      if (SameFile(entry, other))
+        throw PictureFailure{"Entry file \"" + entry + "\" is the picture \"" + other +
+                             "\" of this run"};
+    return entry;
+  }
+
+  bool Overwrite(const std::string&, const std::string& entry) override {
+    if (!o_.overwrite)
+      throw PictureFailure{"Entry file \"" + entry + "\" exists (--overwrite replaces it)"};
+    return true;
+  }
+
+  void Refuse(const std::string& message) override { throw PictureFailure{message}; }
+
+ private:
+  const CliOptions& o_;
+  const std::string& picture_;
+  const std::vector<std::string>& allPictures_;
 };
 
-// Load (with its conformity test and load line), turn, crop and fit, as the steps do them.
-Worked LoadTurnCropFit(const WorkState& s, const CliOptions& o, const std::string& path,
-                       std::vector<std::string>& lines) {
-  const std::string name = FileNamePart(path);
-  const int64_t kb = FileSizeKb(path);
-  auto conforms = [&](int w, int h) {
-    return w <= s.WidthLimit && h <= s.HeightLimit && kb <= s.SizeLimit;
-  };
-  Worked work;
+// Load (with its conformity test and load line), turn, crop and fit, as the steps do them. Without
+// a quarter turn a JPEG's rows go straight from the decoder into the fitting; a picture that is to
+// be copied is only decoded, to check it.
+void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
+                     std::vector<std::string>& lines) {
+  Workflow work(s);
   if (LowerAscii(ExtensionPart(path)) == ".jpg" && o.turn.empty()) {
-    // Without a quarter turn the rows can go straight from the decoder into the fitting.
     JpegRowReader reader(path);
     const int w = reader.Width(), h = reader.Height();
-    work.fileConforms = conforms(w, h);
-    lines.push_back(LoadLine(name, kb, w, h, work.fileConforms));
+    lines.push_back(work.CompareWithLimits(path, w, h));
     const Rect crop = o.crop.value_or(Rect{0, 0, w, h});
     if (o.crop) {
       CheckCrop(crop, w, h);
-      work.fileConforms = false;
+      s.FileConforms = false;
     }
-    if (o.sharpenAmount > 0) work.fileConforms = false;
-    if (work.fileConforms)
+    if (o.sharpenAmount > 0) s.FileConforms = false;
+    if (s.FileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
     else
-      work.picture = StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit);
-    return work;
+      s.WorkBitmap = MakeBitmap(StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit));
+    return;
   }
-  Bitmap picture = LoadPicture(path);
-  work.fileConforms = conforms(picture.Width(), picture.Height());
-  lines.push_back(LoadLine(name, kb, picture.Width(), picture.Height(), work.fileConforms));
-  if (!o.turn.empty()) {
-    picture = RotateBitmap(o.turn, picture);
-    work.fileConforms = false;
-  }
+  lines.push_back(work.Load(path));
+  if (!o.turn.empty()) work.Turn(o.turn);
   if (o.crop) {
-    CheckCrop(*o.crop, picture.Width(), picture.Height());
-    picture = CropBitmap(picture, *o.crop);
-    work.fileConforms = false;
+    CheckCrop(*o.crop, s.WorkBitmap->Width(), s.WorkBitmap->Height());
+    work.Crop(*o.crop);
   }
-  work.picture = FitToLimits(picture, s.WidthLimit, s.HeightLimit);
-  return work;
+  work.Fit();
 }
 
 void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
@@ -115,24 +120,19 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
   s.TitleDefault = ChangeExtension(s.PictureName, "");
 
   // The answers and the destination first: they cost nothing, and a refusal then costs no decoding.
-  const EntryNameResult named = ComposeEntryName(s, AnswersFor(s, o));
-  if (!named.Ok()) throw PictureFailure{named.message};
-  const std::string entry = EntryPathFor(o, picture, named.name);
-  CheckDestination(o, picture, entry, allPictures);
+  OptionsAsker ask(o, picture, allPictures);
+  Workflow work(s);
+  const EntryChoice choice = work.ChooseEntry(ask);
+  if (choice.outcome != SaveOutcome::Saved) throw PictureFailure{"Entry not saved"};
 
-  Worked work = LoadTurnCropFit(s, o, picture, result.lines);
-  if (o.sharpenAmount > 0) {
-    const Bitmap& fitted = work.picture;
-    work.picture = SharpenBitmap(fitted, SharpenRadius(fitted.Width(), fitted.Height()),
-                                 o.sharpenAmount);
-  }
-  const EntryFileResult saved =
-      SaveEntryFile(work.picture, work.fileConforms, picture, entry, s.SizeLimit);
+  LoadTurnCropFit(s, o, picture, result.lines);
+  if (o.sharpenAmount > 0) work.Sharpen(o.sharpenAmount);
+  const EntryFileResult saved = work.WriteEntry(choice);
   if (!saved.copied)
     result.lines.insert(result.lines.end(), saved.logLines.begin(), saved.logLines.end());
   result.lines.push_back(saved.statusLine);
   result.written = true;
-  result.entryPath = entry;
+  result.entryPath = choice.destination;
   result.error = saved.overLimitMessage;
 }
 

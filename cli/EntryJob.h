@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/WorkState.h"
+#include "core/WorkState.h"
 #include "cli/Options.h"
 
 namespace kv::cli {

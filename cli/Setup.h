@@ -4,7 +4,7 @@
 // would check them before any picture is touched.
 #include <string>
 
-#include "app/WorkState.h"
+#include "core/WorkState.h"
 #include "cli/Options.h"
 
 namespace kv::cli {

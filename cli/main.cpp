@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/WorkState.h"
+#include "core/WorkState.h"
 #include "cli/EntryJob.h"
 #include "cli/Options.h"
 #include "cli/Setup.h"

@@ -4,8 +4,8 @@
 #include <QFont>
 #include <QPixmap>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "config/SettingsValues.h"
 #include "dialogs/RequestForm.h"
 #include "forms/Banner.h"
@@ -18,8 +18,6 @@ namespace {
 constexpr int PageWidth = 480;
 constexpr int BorderWidth = 2;  // the window colour shows around the banner and the panel
 constexpr int BannerShownHeight = 81;
-constexpr int ResultEnter = 1;
-constexpr int ResultCancel = 2;
 
 const std::string BannerIntro =
     std::string(LineBreak) + "  Enter settings in accordance with competition requirements.";
@@ -159,15 +157,15 @@ void ShowSettingsPage(const std::string& mode) {
                 250, 30, clBlack);
   SetColor(f.CheckBox1, PanelColor);
 
-  PlaceButton(f.Button1, "enter", 220, 400 - s, 60, 30, clBlue, ResultEnter);
+  PlaceButton(f.Button1, "enter", 220, 400 - s, 60, 30, clBlue, ModalResult::Ok);
   SetHint(f.Button1, "save changed entries");
-  PlaceButton(f.Button2, "cancel", 300, 400 - s, 60, 30, clBlue, ResultCancel);
+  PlaceButton(f.Button2, "cancel", 300, 400 - s, 60, 30, clBlue, ModalResult::Cancel);
   SetHint(f.Button2, "leave entries as they were");
-  PlaceButton(f.Button3, "reset", 380, 400 - s, 60, 30, clBlue, 0);
+  PlaceButton(f.Button3, "reset", 380, 400 - s, 60, 30, clBlue, ModalResult::None);
   SetHint(f.Button3, "restore default limits");
 
   SetPointer(PointerShape::Default);
-  if (ShowModal(f) == ResultEnter)
+  if (ShowModal(f) == ModalResult::Ok)
     ApplySettingsEntries(state, S(f.Edit1->text()), S(f.Edit2->text()), S(f.Edit3->text()),
                          S(f.Edit4->text()), f.CheckBox1->isChecked());
 

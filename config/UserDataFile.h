@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/WorkState.h"
+#include "core/WorkState.h"
 
 namespace kv {
 

@@ -1,4 +1,4 @@
-#include "app/StartupPicture.h"
+#include "core/StartupPicture.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -12,10 +12,6 @@
 namespace kv {
 
 namespace {
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Reads up to count bytes at offset into buffer; returns how many arrived (0 past the end).
 size_t ReadAt(std::FILE* file, long offset, unsigned char* buffer, size_t count) {
   if (std::fseek(file, offset, SEEK_SET) != 0) return 0;
@@ -24,7 +20,7 @@ size_t ReadAt(std::FILE* file, long offset, unsigned char* buffer, size_t count)
 }  // namespace
 
 std::string ReadLinkTarget(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  FilePtr file(std::fopen(path.c_str(), "rb"));
   if (!file) throw KvError("Cannot read shortcut file " + FileMessage(path, std::strerror(errno)));
   unsigned char buffer[256];
   std::memset(buffer, 65, sizeof buffer);

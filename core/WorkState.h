@@ -30,6 +30,7 @@ struct WorkState {
 
   // Workflow, limits and settings.
   int Step = 0;
+  bool AfterSave = false;  // step 5 shows its "save again" row: the picture was just saved
   int WidthLimit = 0, HeightLimit = 0, SizeLimit = 0;
   int DefaultWidthLimit = 0, DefaultHeightLimit = 0, DefaultSizeLimit = 0;
   std::string MemberId = "*";  // "*": the club needs none; empty: needed but missing

@@ -3,8 +3,8 @@
 #include <QFont>
 #include <QStringList>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "forms/HelpText.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
@@ -45,7 +45,6 @@ TLogForm::TLogForm(QWidget* parent) : KvDialog(parent) {
   QStringList lines;
   for (const std::string& line : HelpTextLines()) lines << Q(line);
   Memo1->setPlainText(lines.join('\n'));
-  connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { Memo1Change(); });
   Memo1->setGeometry(rect());
 }
 

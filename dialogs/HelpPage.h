@@ -11,9 +11,6 @@ class TLogForm : public KvDialog {
  public:
   explicit TLogForm(QWidget* parent = nullptr);
   QPlainTextEdit* Memo1 = nullptr;
-
-  // Nothing reads the memo back: edits only stay visible for the rest of the run.
-  void Memo1Change() {}
 };
 
 // Height 540, centred over the main window, the normal pointer, then the page modally.

@@ -3,8 +3,8 @@
 #include <QAbstractItemView>
 #include <QFont>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "config/TextRoutines.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
@@ -39,11 +39,11 @@ TRequestForm::TRequestForm(QWidget* parent) : KvDialog(parent) {
   Button1 = new KvButton(this);
   Button2 = new KvButton(this);
   Button3 = new KvButton(this);
-  int result = 6;
-  for (KvButton* b : {Button1, Button2, Button3}) {
+  const std::pair<KvButton*, ModalResult> answers[] = {
+      {Button1, ModalResult::Yes}, {Button2, ModalResult::No}, {Button3, ModalResult::Cancel}};
+  for (const auto& [b, result] : answers) {
     b->setFont(TahomaFont(13, true));
-    b->ModalResult = result;
-    result = result == 6 ? 7 : 2;
+    b->ModalResult = int(result);
   }
   Button1->setObjectName("Button1");
   Button2->setObjectName("Button2");
@@ -75,11 +75,11 @@ void PlaceLabel(QLabel* label, const std::string& caption, int left, int top, in
 }
 
 void PlaceButton(KvButton* button, const std::string& caption, int left, int top, int width,
-                 int height, TColor fontColor, int modalResult) {
+                 int height, TColor fontColor, ModalResult modalResult) {
   button->setText(Q(caption));
   SetFontColor(button, fontColor);
   SetBounds(button, left, top, width, height);
-  button->ModalResult = modalResult;
+  button->ModalResult = int(modalResult);
   button->show();
 }
 
@@ -124,20 +124,20 @@ void ShowError(const std::string& message) {
   const int w = std::max(180, TextWidth(form->Label1(), message));
   PrepareRequestForm(form, "ERROR", w + 60, 150, PanelColor);
   PlaceLabel(form->Label1(), message, 20, 20, w + 20, 30, clBlack);
-  PlaceButton(form->Button3, "accept", w / 2, 60, 60, 24, clBlack, 2);
+  PlaceButton(form->Button3, "accept", w / 2, 60, 60, 24, clBlack, ModalResult::Cancel);
   SetPointer(PointerShape::Default);
   ShowModal(*form);
 }
 
-int AskChoice(const std::string& message, const std::string& first, const std::string& second,
+ModalResult AskChoice(const std::string& message, const std::string& first, const std::string& second,
               const std::string& third) {
   TRequestForm* form = App().RequestForm;
   const int w = std::max(240, TextWidth(form->Label1(), message));
   PrepareRequestForm(form, "CONFIRM", w + 60, 150, PanelColor);
   PlaceLabel(form->Label1(), message, 20, 20, w + 20, 24, clBlack);
-  if (!first.empty()) PlaceButton(form->Button1, first, w / 8 + 20, 60, 60, 24, clBlack, 6);
-  if (!second.empty()) PlaceButton(form->Button2, second, w / 2, 60, 60, 24, clBlack, 7);
-  if (!third.empty()) PlaceButton(form->Button3, third, w - 20 - w / 8, 60, 60, 24, clBlack, 2);
+  if (!first.empty()) PlaceButton(form->Button1, first, w / 8 + 20, 60, 60, 24, clBlack, ModalResult::Yes);
+  if (!second.empty()) PlaceButton(form->Button2, second, w / 2, 60, 60, 24, clBlack, ModalResult::No);
+  if (!third.empty()) PlaceButton(form->Button3, third, w - 20 - w / 8, 60, 60, 24, clBlack, ModalResult::Cancel);
   SetPointer(PointerShape::Default);
   return ShowModal(*form);
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 
+#include "platform/Modal.h"
 #include "platform/Widgets.h"
 
 namespace kv {
@@ -37,7 +38,7 @@ void PrepareRequestForm(QWidget* form, const std::string& caption, int width, in
 void PlaceLabel(QLabel* label, const std::string& caption, int left, int top, int width,
                 int height, TColor fontColor);
 void PlaceButton(KvButton* button, const std::string& caption, int left, int top, int width,
-                 int height, TColor fontColor, int modalResult);
+                 int height, TColor fontColor, ModalResult modalResult);
 void PlaceCheckBox(QCheckBox* checkBox, bool ticked, const std::string& caption, int left, int top,
                    int width, int height, TColor fontColor);
 void PlaceComboBox(QComboBox* comboBox, const std::string& list, int left, int top, int width,
@@ -47,8 +48,9 @@ void PlaceEdit(QLineEdit* edit, const std::string& text, int left, int top, int 
 
 // The message with one "accept" button, titled "ERROR".
 void ShowError(const std::string& message);
-// The message with a button for each non-empty caption, titled "CONFIRM": 6, 7 or 2.
-int AskChoice(const std::string& message, const std::string& first, const std::string& second,
+// The message with a button for each non-empty caption, titled "CONFIRM": Yes, No or Cancel for
+// the first, second and third (Cancel too for Escape and the close box).
+ModalResult AskChoice(const std::string& message, const std::string& first, const std::string& second,
               const std::string& third);
 
 }  // namespace kv

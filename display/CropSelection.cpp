@@ -2,9 +2,9 @@
 // side or moving it whole, the dotted rubber band and the pointer shapes.
 #include "display/CropSelection.h"
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "display/FittedDisplay.h"
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 #include "platform/Pointer.h"
 
 namespace kv {

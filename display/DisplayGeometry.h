@@ -4,7 +4,7 @@
 // window; the windows of display/ draw with them.
 #include <string>
 
-#include "app/WorkState.h"
+#include "core/WorkState.h"
 #include "imaging/Raster.h"
 
 namespace kv {

@@ -2,10 +2,10 @@
 // status bar's information line.
 #include "display/FittedDisplay.h"
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "display/DisplayGeometry.h"
 #include "imaging/Resample.h"
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 
 namespace kv {
 

@@ -2,11 +2,11 @@
 
 #include <QKeyEvent>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "display/DisplayGeometry.h"
 #include "imaging/Resample.h"
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 
@@ -32,7 +32,7 @@ bool TFullScreen::event(QEvent* e) {
 
 void TFullScreen::keyPressEvent(QKeyEvent* e) {
   // Escape arrives here as Qt::Key_Escape; the handler speaks virtual key codes.
-  Guarded([&] { FormKeyDown(e->key() == Qt::Key_Escape ? 27 : e->key()); });
+  Guarded([&] { FormKeyDown(e->key() == Qt::Key_Escape ? EscapeKey : e->key()); });
 }
 
 std::string TFullScreen::Mode() const { return S(windowTitle()); }
@@ -47,7 +47,7 @@ void TFullScreen::FormActivate() {
 }
 
 void TFullScreen::FormKeyDown(int key) {
-  if (key == 27) done(2);
+  if (key == EscapeKey) done(int(ModalResult::Cancel));
 }
 
 void TFullScreen::ShowFullScreen(const Bitmap& picture, const std::string& mode) {

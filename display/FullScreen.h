@@ -4,7 +4,7 @@
 #include <string>
 
 #include "imaging/Raster.h"
-#include "platform/ImageControl.h"
+#include "display/ImageControl.h"
 #include "platform/Widgets.h"
 
 namespace kv {
@@ -20,7 +20,7 @@ class TFullScreen : public KvDialog {
   // Handlers.
   // Every activation draws afresh from the working picture in the caption's mode.
   void FormActivate();
-  // Escape (27) closes the view with result 2; other keys are ignored.
+  // Escape closes the view with the result Cancel; other keys are ignored.
   void FormKeyDown(int key);
   void Image1MouseDown(const MouseEventInfo& e);
   void Image1MouseMove(const MouseEventInfo& e);

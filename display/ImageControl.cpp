@@ -1,4 +1,4 @@
-#include "platform/ImageControl.h"
+#include "display/ImageControl.h"
 
 #include <QImage>
 #include <QMouseEvent>

@@ -1,14 +1,14 @@
 #pragma once
-// The main window: step panel, picture area and status bar. The class carries the handlers; the
-// work is done by the routines of app/, display/, saving/ and config/.
+// The main window: step panel, picture area and status bar. The class carries the handlers (in
+// app/); the work is done by the workflow of core/ and the routines of display/, saving/, config/.
 #include <QFrame>
 #include <QLabel>
 #include <QStatusBar>
 #include <QWidget>
 
-#include "app/WorkState.h"
+#include "core/WorkState.h"
 #include "display/DisplayState.h"
-#include "platform/ImageControl.h"
+#include "display/ImageControl.h"
 #include "platform/Modal.h"
 #include "platform/Widgets.h"
 

@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 
 namespace kv {
 

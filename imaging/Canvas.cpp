@@ -1,4 +1,4 @@
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/Raster.h"
+#include "platform/Files.h"
 
 namespace kv {
 
@@ -32,12 +33,6 @@ void CheckPictureSize(int64_t width, int64_t height, int64_t maxPixels);
 
 // "JPEG", "BMP", "PNG", "GIF", "TIFF" or "WebP" by the file's first bytes; nullptr when none fits.
 const char* SniffPictureFormat(const uint8_t* head, size_t size);
-
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a file for reading and checks that its first bytes are those of `format` ("JPEG" or
 // "BMP"); the file is left at its start. Throws KvError with the reason alone: the system's reason

@@ -61,8 +61,6 @@ class BasicRowStreamResampler {
 
   // The next source row, top to bottom: sourceWidth pixels of bytesPerPixel (3 or 4) bytes.
   void PushRow(const uint8_t* row, int bytesPerPixel);
-  int RowsPushed() const { return pushed_; }
-  int RowsEmitted() const { return emitted_; }
   bool Finished() const { return emitted_ == height_ || height_ == 0 || width_ == 0; }
 
  private:

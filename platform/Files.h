@@ -2,10 +2,18 @@
 // File, folder, date and text-file services the core needs, in plain C++ (no Qt).
 // Paths and texts are UTF-8 byte strings.
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kv {
+
+// Closes a C file when its owner goes.
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // A file (not a folder) exists at the path.
 bool FileExists(const std::string& path);

@@ -32,9 +32,9 @@ QStringList QtFilters(const std::string& filter) {
 }
 }  // namespace
 
-int ShowModal(QDialog& window) {
-  if (CurrentModalHandler()) return CurrentModalHandler()(window);
-  return window.exec();
+ModalResult ShowModal(QDialog& window) {
+  if (CurrentModalHandler()) return ModalResult(CurrentModalHandler()(window));
+  return ModalResult(window.exec());
 }
 
 ModalHandler SetModalHandler(ModalHandler handler) {

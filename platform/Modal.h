@@ -9,11 +9,19 @@
 
 namespace kv {
 
-// Shows the window modally and returns its modal result (6, 7, 2, ...).
-int ShowModal(QDialog& window);
+// What a modal window ends with: the code its pressed button carries ("enter" on the settings
+// page is Ok; the first, second and third answer of a question are Yes, No and Cancel), or Cancel
+// for Escape and the close box.
+enum class ModalResult : int { None = 0, Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+// The key code of Escape, as the key handlers receive it.
+inline constexpr int EscapeKey = 27;
+
+// Shows the window modally and returns its modal result.
+ModalResult ShowModal(QDialog& window);
 
 // A test's stand-in for the user: receives the laid-out window (not shown) and returns the
-// result the user's answer would give. Returns the previous handler.
+// result code the user's answer would give (a button's ModalResult). Returns the previous handler.
 using ModalHandler = std::function<int(QDialog& window)>;
 ModalHandler SetModalHandler(ModalHandler handler);
 

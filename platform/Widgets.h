@@ -18,7 +18,7 @@ class KvButton : public QPushButton {
   Q_OBJECT
  public:
   explicit KvButton(QWidget* parent = nullptr);
-  int ModalResult = 0;
+  int ModalResult = 0;  // a kv::ModalResult code; 0: the button does not close the window
 };
 
 // A modal window: the close box and Escape end it with 2.

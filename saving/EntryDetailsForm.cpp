@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "dialogs/RequestForm.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
@@ -42,10 +42,10 @@ void PlaceRows(TRequestForm& f, const EntryForm& model) {
     }
   }
   PlaceButton(f.Button1, model.saveCaption, model.saveLeft, model.buttonTop, model.buttonWidth,
-              model.buttonHeight, clBlack, 6);
+              model.buttonHeight, clBlack, ModalResult::Yes);
   SetHint(f.Button1, model.saveHint);
   PlaceButton(f.Button3, model.cancelCaption, model.cancelLeft, model.buttonTop,
-              model.buttonWidth, model.buttonHeight, clBlack, 2);
+              model.buttonWidth, model.buttonHeight, clBlack, ModalResult::Cancel);
   SetHint(f.Button3, model.cancelHint);
 }
 
@@ -66,7 +66,7 @@ std::vector<std::string> ReadAnswers(const TRequestForm& f, const EntryForm& mod
 
 }  // namespace
 
-DetailsAnswer ComposeEntryName() {
+DetailsAnswer AskEntryDetails() {
   const WorkState& state = State();
   TRequestForm& f = *App().RequestForm;
   const EntryForm model = BuildEntryForm(state);
@@ -77,7 +77,7 @@ DetailsAnswer ComposeEntryName() {
   }
   PlaceRows(f, model);
   SetPointer(PointerShape::Default);
-  if (ShowModal(f) != 6) return {DetailsOutcome::Cancelled, {}};
+  if (ShowModal(f) != ModalResult::Yes) return {DetailsOutcome::Cancelled, {}};
 
   const EntryNameResult result = kv::ComposeEntryName(state, ReadAnswers(f, model));
   if (!result.Ok()) {

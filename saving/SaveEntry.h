@@ -1,14 +1,14 @@
 #pragma once
 // Saving the working picture as a competition entry: the entry details, the save dialog, the
-// overwrite question, then the unchanged copy or the size-limited JPEG.
+// overwrite question, then the unchanged copy or the size-limited JPEG. The window's answers to the
+// workflow's save.
+#include "core/Workflow.h"
 
 namespace kv {
 
-enum class SaveOutcome { Saved, DetailsCancelled, Stopped };
-
 // Saved: the entry was written or copied and is within the limit; the picture now stands for that
-// file (FileConforms) and step 5 shows its after-save row. DetailsCancelled: the details form was
-// closed without "save". Stopped: every other end (an error box, a cancelled save dialog, a
+// file (FileConforms), and the caller shows step 5's after-save row. DetailsCancelled: the details
+// form was closed without "save". Stopped: every other end (an error box, a cancelled save dialog, a
 // refused overwrite, an entry left over the size limit). A save that is not Saved changes neither
 // the step nor PicturePath and CopySourcePath, except that an entry left over the limit is on disk
 // and becomes PicturePath with FileConforms false.

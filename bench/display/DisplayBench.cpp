@@ -6,8 +6,8 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
 #include "platform/Pointer.h"

@@ -1,0 +1,100 @@
+#include "core/Workflow.h"
+
+#include "imaging/PictureFile.h"
+#include "imaging/Resample.h"
+#include "imaging/Rotate.h"
+#include "imaging/Sharpen.h"
+#include "platform/Files.h"
+
+namespace kv {
+
+std::string Workflow::Load(const std::string& path) {
+  Bitmap picture = LoadPicture(path);  // the only step that can fail
+  s_.PicturePath = path;
+  s_.PictureExt = LowerAscii(ExtensionPart(path));
+  s_.PictureName = FileNamePart(path);
+  s_.WorkBitmap = MakeBitmap(std::move(picture));
+  s_.UndoBitmap = std::make_shared<Bitmap>();
+  s_.UndoAvailable = false;
+  s_.TitleDefault = ChangeExtension(s_.PictureName, "");
+  return CompareWithLimits(path, s_.WorkBitmap->Width(), s_.WorkBitmap->Height());
+}
+
+std::string Workflow::CompareWithLimits(const std::string& path, int width, int height) {
+  const int64_t kb = FileSizeKb(path);
+  s_.FileConforms = width <= s_.WidthLimit && height <= s_.HeightLimit && kb <= s_.SizeLimit;
+  return LoadLine(FileNamePart(path), kb, width, height, s_.FileConforms);
+}
+
+void Workflow::KeepUndoCopy() {
+  s_.UndoBitmap = MakeBitmap(CopyBitmap24(*s_.WorkBitmap));
+  s_.UndoAvailable = true;
+}
+
+bool Workflow::RestoreUndoCopy(bool onlyWhenFitting) {
+  const Bitmap& undo = *s_.UndoBitmap;
+  const bool fits = undo.Width() <= s_.WidthLimit && undo.Height() <= s_.HeightLimit;
+  if (!s_.UndoAvailable || undo.Empty() || (onlyWhenFitting && !fits)) return false;
+  if (s_.Step == 5 && s_.AfterSave)
+    s_.FileConforms = false;  // the file saved last is not this picture
+  s_.WorkBitmap = MakeBitmap(CopyBitmap24(undo));
+  return true;
+}
+
+void Workflow::Turn(const std::string& turn) {
+  s_.WorkBitmap = MakeBitmap(RotateBitmap(turn, *s_.WorkBitmap));
+  s_.FileConforms = false;
+}
+
+void Workflow::Crop(const Rect& rect) {
+  s_.WorkBitmap = MakeBitmap(CropBitmap(*s_.WorkBitmap, rect));
+  s_.FileConforms = false;
+}
+
+void Workflow::Fit() {
+  s_.WorkBitmap = MakeBitmap(FitToLimits(*s_.WorkBitmap, s_.WidthLimit, s_.HeightLimit));
+}
+
+void Workflow::Sharpen(double amount) {
+  const Bitmap& pic = *s_.WorkBitmap;
+  s_.WorkBitmap = MakeBitmap(SharpenBitmap(pic, SharpenRadius(pic.Width(), pic.Height()), amount));
+  s_.FileConforms = false;
+}
+
+EntryChoice Workflow::ChooseEntry(SaveAsker& ask) const {
+  EntryChoice choice;
+  const DetailsAnswer details = ask.EntryDetails(s_);
+  if (details.outcome == DetailsOutcome::Cancelled) {
+    choice.outcome = SaveOutcome::DetailsCancelled;
+    return choice;
+  }
+  if (details.outcome == DetailsOutcome::Refused) return choice;
+  // The paths are only taken over once the entry is on disk, so a save that ends early leaves
+  // PicturePath and CopySourcePath naming the file the unchanged picture came from.
+  choice.name = details.name;
+  choice.copySource = s_.PicturePath;
+  const std::string proposed = ProposedEntryPath(s_.PicturePath, details.name);
+  const std::optional<std::string> chosen = ask.Destination(details.name, proposed);
+  if (!chosen) return choice;
+  if (FileNamePart(*chosen) != FileNamePart(proposed)) {  // only the folder may change
+    ask.Refuse(FileNameChangedMessage);
+    return choice;
+  }
+  if (FileExists(*chosen) && !ask.Overwrite(details.name, *chosen)) return choice;
+  choice.destination = *chosen;
+  choice.outcome = SaveOutcome::Saved;
+  return choice;
+}
+
+EntryFileResult Workflow::WriteEntry(const EntryChoice& choice) {
+  EntryFileResult written = SaveEntryFile(*s_.WorkBitmap, s_.FileConforms, choice.copySource,
+                                          choice.destination, s_.SizeLimit);
+  for (const std::string& line : written.logLines) s_.AddToLog(line);
+  s_.CopySourcePath = choice.copySource;
+  s_.PicturePath = choice.destination;
+  // An entry left over the limit is on disk, but a later save encodes again instead of copying it.
+  s_.FileConforms = written.overLimitMessage.empty();
+  return written;
+}
+
+}  // namespace kv
