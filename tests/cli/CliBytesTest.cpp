@@ -1,18 +1,14 @@
-// The entry kestrovane-cli writes is, byte for byte, the file the program's own steps and saving
-// function write for the same picture, limits and choices; its --log lines are theirs too.
+// The entry kestrovane-cli writes is, byte for byte, the file the window's steps write through the
+// same workflow for the same picture, limits and choices; its --log lines are theirs too.
 #include <gmock/gmock.h>
 
 #include <optional>
 
 #include "CliFixture.h"
-#include "imaging/PictureFile.h"
-#include "imaging/Resample.h"
-#include "imaging/Rotate.h"
-#include "imaging/Sharpen.h"
+#include "core/Workflow.h"
 #include "platform/Files.h"
-#include "saving/EntryWriter.h"
 
-namespace kv::clitest {
+namespace kv::test {
 namespace {
 
 using ::testing::StartsWith;
@@ -26,31 +22,49 @@ struct BytesCase {
   std::vector<std::string> args;  // options of the job itself
   int widthLimit = 120, heightLimit = 90, sizeLimit = 30;
   std::string turn = "";         // as RotateBitmap names it
-  std::optional<Rect> crop;
+  std::optional<Rect> crop = std::nullopt;
   double amount = 0;
 };
 void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.label; }
 
-// The window's steps, in its order, with its functions.
+// The window's user: the entry name the details give, the folder chosen in the save dialog.
+class WindowUser : public SaveAsker {
+ public:
+  WindowUser(std::string name, std::string destination)
+      : name_(std::move(name)), destination_(std::move(destination)) {}
+  DetailsAnswer EntryDetails(const WorkState&) override { return {DetailsOutcome::Name, name_}; }
+  std::optional<std::string> Destination(const std::string&, const std::string&) override {
+    return destination_;
+  }
+  bool Overwrite(const std::string&, const std::string&) override { return false; }
+  void Refuse(const std::string& message) override { ADD_FAILURE() << message; }
+
+ private:
+  std::string name_, destination_;
+};
+
+// The window's steps in its order: the workflow calls its handlers make, undo copies included.
 EntryFileResult WindowSave(const BytesCase& c, const std::string& picture,
                            const std::string& destination) {
-  Bitmap work = LoadPicture(picture);
-  bool conforms = work.Width() <= c.widthLimit && work.Height() <= c.heightLimit &&
-                  FileSizeKb(picture) <= c.sizeLimit;
+  WorkState state;
+  state.WidthLimit = c.widthLimit;
+  state.HeightLimit = c.heightLimit;
+  state.SizeLimit = c.sizeLimit;
+  Workflow work(state);
+  work.Load(picture);
   if (!c.turn.empty()) {
-    work = RotateBitmap(c.turn, work);
-    conforms = false;
+    work.KeepUndoCopy();
+    work.Turn(c.turn);
   }
-  if (c.crop) {
-    work = CropBitmap(work, *c.crop);
-    conforms = false;
-  }
-  work = FitToLimits(work, c.widthLimit, c.heightLimit);
-  if (c.amount > 0) {
-    work = SharpenBitmap(work, SharpenRadius(work.Width(), work.Height()), c.amount);
-    conforms = false;
-  }
-  return SaveEntryFile(work, conforms, picture, destination, c.sizeLimit);
+  work.KeepUndoCopy();
+  if (c.crop) work.Crop(*c.crop);
+  work.Fit();
+  work.KeepUndoCopy();
+  if (c.amount > 0) work.Sharpen(c.amount);
+  WindowUser user(ChangeExtension(FileNamePart(destination), ""), destination);
+  const EntryChoice choice = work.ChooseEntry(user);
+  EXPECT_EQ(choice.outcome, SaveOutcome::Saved);
+  return work.WriteEntry(choice);
 }
 
 class SameBytes : public CliTest, public ::testing::WithParamInterface<BytesCase> {};
@@ -130,4 +144,4 @@ TEST_F(CliTest, ConformingJpegIsCopiedByteForByte) {
 }
 
 }  // namespace
-}  // namespace kv::clitest
+}  // namespace kv::test

@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include "TestFolder.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -12,7 +14,7 @@
 #error "KV_CLI_PATH names the kestrovane-cli to run"
 #endif
 
-namespace kv::clitest {
+namespace kv::test {
 
 namespace {
 
@@ -56,11 +58,7 @@ std::vector<std::string> StandardRules() {
 }
 
 void CliTest::SetUp() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-  std::replace(name.begin(), name.end(), '/', '_');
-  folder_ = std::filesystem::path(::testing::TempDir()) / ("kv_cli_" + name);
-  std::filesystem::remove_all(folder_);
+  folder_ = FreshTestFolder("kv-cli");
   std::filesystem::create_directories(folder_ / "appdata");
   rules_ = WriteLines("rules.txt", StandardRules());
 }
@@ -143,4 +141,4 @@ RunResult CliTest::RunStandard(const std::vector<std::string>& args) const {
   return Run(all);
 }
 
-}  // namespace kv::clitest
+}  // namespace kv::test

@@ -10,9 +10,7 @@
 
 #include "PictureMakers.h"
 
-namespace kv::clitest {
-
-using test::Bytes;
+namespace kv::test {
 
 struct RunResult {
   int status = -1;
@@ -53,4 +51,4 @@ class CliTest : public ::testing::Test {
   std::string rules_;
 };
 
-}  // namespace kv::clitest
+}  // namespace kv::test

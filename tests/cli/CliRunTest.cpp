@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "CliFixture.h"
-#include "app/WorkState.h"
+#include "core/WorkState.h"
 #include "imaging/PictureFile.h"
 #include "platform/Files.h"
 
-namespace kv::clitest {
+namespace kv::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -281,4 +281,4 @@ TEST_F(CliTest, HelpAndVersion) {
 }
 
 }  // namespace
-}  // namespace kv::clitest
+}  // namespace kv::test

@@ -11,7 +11,7 @@
 #include "imaging/Resample.h"
 #include "platform/Error.h"
 
-namespace kv::clitest {
+namespace kv::test {
 namespace {
 
 struct StreamCase {
@@ -104,4 +104,4 @@ TEST_F(CliTest, DamagedFileFailsEvenBelowTheCrop) {
 }
 
 }  // namespace
-}  // namespace kv::clitest
+}  // namespace kv::test

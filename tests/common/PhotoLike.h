@@ -6,7 +6,7 @@
 
 #include "imaging/Raster.h"
 
-namespace kv::testing {
+namespace kv::test {
 
 inline Bitmap PhotoLike(int width, int height, unsigned seed, int grain = 32) {
   Bitmap b(width, height);
@@ -24,4 +24,4 @@ inline Bitmap PhotoLike(int width, int height, unsigned seed, int grain = 32) {
   return b;
 }
 
-}  // namespace kv::testing
+}  // namespace kv::test

@@ -8,10 +8,11 @@
 #include <filesystem>
 #include <string>
 
-namespace kv::testing {
+namespace kv::test {
 
 inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
-  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "." + info->name();
   for (char& c : name)
     if (c == '/') c = '_';
   const auto dir = std::filesystem::temp_directory_path() / (prefix + "-" + std::to_string(::getpid()) + "-" + name);
@@ -20,4 +21,4 @@ inline std::filesystem::path FreshTestFolder(const std::string& prefix) {
   return dir;
 }
 
-}  // namespace kv::testing
+}  // namespace kv::test

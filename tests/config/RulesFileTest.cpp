@@ -255,7 +255,7 @@ TEST(RulesFileTest, RulesPathBesideProgram) {
 class RulesFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing::FreshTestFolder("kv-rules");
+    dir_ = test::FreshTestFolder("kv-rules");
     state_.RulesPath = (dir_ / "kestrovane.txt").string();
   }
   void TearDown() override {

@@ -16,7 +16,7 @@ namespace {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing::FreshTestFolder("kv-files");
+    dir_ = test::FreshTestFolder("kv-files");
   }
   void TearDown() override {
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);

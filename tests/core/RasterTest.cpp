@@ -47,6 +47,7 @@ TEST(Raster, EmptyBitmaps) {
 struct CopyCase {
   int w, h, bpp;
 };
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.w << "x" << c.h << "x" << c.bpp; }
 
 class CopyAndCrop : public ::testing::TestWithParam<CopyCase> {};
 

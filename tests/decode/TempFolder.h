@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PictureMakers.h"
+#include "TestFolder.h"
 #include "imaging/Raster.h"
 
 namespace kv::test {
@@ -14,13 +15,7 @@ namespace kv::test {
 class TempFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-      if (c == '/') c = '_';
-    folder_ = std::filesystem::path(::testing::TempDir()) / ("kv_decode_" + name);
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
+    folder_ = FreshTestFolder("kv-decode");
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 

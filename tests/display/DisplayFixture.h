@@ -11,7 +11,7 @@
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
 #include "imaging/Resample.h"
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 
 namespace kv::test {
 

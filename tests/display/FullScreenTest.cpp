@@ -39,8 +39,12 @@ class FullScreenView : public DisplayTest {
   static void ExpectPictureAt(TFullScreen& v, const Bitmap& picture, int x, int y) {
     EXPECT_EQ(ViewAt(v, x, y), PixelOf(picture, 0, 0)) << x << "," << y;
     EXPECT_EQ(ViewAt(v, x + 5, y + 3), PixelOf(picture, 5, 3));
-    if (x > 0) EXPECT_EQ(ViewAt(v, x - 1, y), clBlack);
-    if (y > 0) EXPECT_EQ(ViewAt(v, x, y - 1), clBlack);
+    if (x > 0) {
+      EXPECT_EQ(ViewAt(v, x - 1, y), clBlack);
+    }
+    if (y > 0) {
+      EXPECT_EQ(ViewAt(v, x, y - 1), clBlack);
+    }
   }
 };
 

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <string>
 
-#include "app/MainForm.h"
+#include "forms/MainForm.h"
 #include "app/StepBar.h"
-#include "app/Windows.h"
+#include "forms/Windows.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
 #include "imaging/PictureFile.h"
-#include "platform/Canvas.h"
+#include "imaging/Canvas.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
 

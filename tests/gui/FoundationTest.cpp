@@ -139,19 +139,19 @@ TEST_F(Foundation, ChoiceBoxGeometryAndHiddenButtons) {
     EXPECT_EQ(form->Button3->geometry().left(), 190);
     return 7;
   });
-  EXPECT_EQ(AskChoice("Really?", "yes", "maybe", "no"), 7);
+  EXPECT_EQ(AskChoice("Really?", "yes", "maybe", "no"), ModalResult::No);
   Then([&](QDialog&) {
     EXPECT_FALSE(form->Button1->isHidden());
     EXPECT_TRUE(form->Button2->isHidden()) << "an empty caption leaves its place empty";
     EXPECT_FALSE(form->Button3->isHidden());
     return 6;
   });
-  EXPECT_EQ(AskChoice("OK to overwrite file a.jpg?", "yes", "", "no"), 6);
+  EXPECT_EQ(AskChoice("OK to overwrite file a.jpg?", "yes", "", "no"), ModalResult::Yes);
   Then([&](QDialog&) {
     EXPECT_TRUE(form->Button1->isHidden() && form->Button2->isHidden() && form->Button3->isHidden());
     return 2;
   });
-  EXPECT_EQ(AskChoice("nothing to press", "", "", ""), 2);
+  EXPECT_EQ(AskChoice("nothing to press", "", "", ""), ModalResult::Cancel);
 }
 
 TEST_F(Foundation, DialogIsCentredOverTheMainWindowRoundingTowardZero) {
@@ -173,7 +173,7 @@ class RealModal : public GuiTest {
   int AskWith(std::function<void(TRequestForm*)> userAction) {
     TRequestForm* form = App().RequestForm;
     QTimer::singleShot(0, form, [form, userAction] { userAction(form); });
-    return AskChoice("Pick one", "yes", "no", "cancel");
+    return int(AskChoice("Pick one", "yes", "no", "cancel"));  // the code, as documented
   }
 };
 

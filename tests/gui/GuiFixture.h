@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "dialogs/RequestForm.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"

@@ -11,7 +11,7 @@
 
 #include "imaging/Raster.h"
 
-namespace kv::testing {
+namespace kv::test {
 
 // Random bytes with some smooth runs and flat patches, so that ties and equal neighbours occur.
 inline Bitmap RandomPicture(std::mt19937& rng, int w, int h, int bpp) {
@@ -73,4 +73,4 @@ inline std::string SizeText(int w, int h, int bpp) {
   return s.str();
 }
 
-}  // namespace kv::testing
+}  // namespace kv::test

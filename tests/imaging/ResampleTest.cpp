@@ -11,10 +11,10 @@
 namespace kv {
 namespace {
 
-using testing::FirstBytes;
-using testing::GreyRow;
-using testing::RandomPicture;
-using testing::SamePixels;
+using test::FirstBytes;
+using test::GreyRow;
+using test::RandomPicture;
+using test::SamePixels;
 using X = Extended;
 
 // The plain loop, pixel by pixel, every weight and sum in extended precision as written.
@@ -124,7 +124,7 @@ TEST(ResampleBitmap, MatchesPlainLoopOnRandomPictures) {
     const int ws = 1 + int(rng() % (round < 60 ? 9 : 300)), hs = 1 + int(rng() % (round < 60 ? 9 : 200));
     const int wd = 1 + int(rng() % (round % 3 == 0 ? 400 : 120)), hd = 1 + int(rng() % 90);
     const int bpp = 3 + int(rng() % 2);
-    SCOPED_TRACE(testing::SizeText(ws, hs, bpp) + " to " + testing::SizeText(wd, hd, 3));
+    SCOPED_TRACE(test::SizeText(ws, hs, bpp) + " to " + test::SizeText(wd, hd, 3));
     const Bitmap src = RandomPicture(rng, ws, hs, bpp);
     const Bitmap before = CopyBitmap24(src);
     const Bitmap fast = ResampleBitmap(src, wd, hd);
@@ -178,7 +178,7 @@ TEST(ResampleBitmap, PortableArithmeticGivesTheSameBytes) {
   for (int round = 0; round < 60; ++round) {
     const int ws = 1 + int(rng() % 40), hs = 1 + int(rng() % 30);
     const int wd = 1 + int(rng() % 500), hd = 1 + int(rng() % 200), bpp = 3 + int(rng() % 2);
-    SCOPED_TRACE(testing::SizeText(ws, hs, bpp) + " to " + testing::SizeText(wd, hd, 3));
+    SCOPED_TRACE(test::SizeText(ws, hs, bpp) + " to " + test::SizeText(wd, hd, 3));
     const Bitmap src = RandomPicture(rng, ws, hs, bpp);
     ASSERT_TRUE(SamePixels(ResampleBitmapWith<SoftExtended>(src, wd, hd),
                            ResampleBitmapWith<NativeExtended>(src, wd, hd)));

@@ -11,8 +11,8 @@
 namespace kv {
 namespace {
 
-using testing::RandomPicture;
-using testing::SamePixels;
+using test::RandomPicture;
+using test::SamePixels;
 
 // The plain loop: one source pixel at a time through PixelAddress.
 Bitmap ReferenceRotate(const std::string& turn, const Bitmap& s) {
@@ -75,7 +75,7 @@ TEST(RotateBitmap, MatchesPlainLoopAndRoundTrips) {
     for (int bpp : {3, 4}) {
       const Bitmap src = RandomPicture(rng, w, h, bpp);
       const Bitmap before = CopyBitmap24(src);
-      SCOPED_TRACE(testing::SizeText(w, h, bpp));
+      SCOPED_TRACE(test::SizeText(w, h, bpp));
       const Bitmap right = RotateBitmap("rotate90", src), left = RotateBitmap("rotate270", src);
       EXPECT_TRUE(SamePixels(right, ReferenceRotate("rotate90", src)));
       EXPECT_TRUE(SamePixels(left, ReferenceRotate("rotate270", src)));
@@ -103,7 +103,7 @@ TEST(RotateBitmap, BothPathsMatchPlainLoopAroundBlockSizes) {
     for (int h : sides) {
       for (int bpp : {3, 4}) {
         const Bitmap src = RandomPicture(rng, w, h, bpp);
-        SCOPED_TRACE(testing::SizeText(w, h, bpp));
+        SCOPED_TRACE(test::SizeText(w, h, bpp));
         for (const char* turn : {"rotate90", "rotate270"}) {
           const Bitmap expected = ReferenceRotate(turn, src);
           for (RotatePath path : paths) {
@@ -127,7 +127,7 @@ TEST(RotateBitmap, ThreadsGiveTheSameBytes) {
   for (auto [w, h] : sizes)
     for (int bpp : {3, 4}) {
       const Bitmap src = RandomPicture(rng, w, h, bpp);
-      SCOPED_TRACE(testing::SizeText(w, h, bpp));
+      SCOPED_TRACE(test::SizeText(w, h, bpp));
       for (const char* turn : {"rotate90", "rotate270"}) {
         const Bitmap expected = ReferenceRotate(turn, src);
         for (int parts : {2, 3, 8})
@@ -143,7 +143,7 @@ TEST(RotateBitmap, ReadsNothingPastTheLastSourceByte) {
   for (int w : {4, 8, 12, 16, 20, 52, 68}) {
     for (int h : {1, 4, 5, 9}) {
       const Bitmap src = RandomPicture(rng, w, h, 3);
-      SCOPED_TRACE(testing::SizeText(w, h, 3));
+      SCOPED_TRACE(test::SizeText(w, h, 3));
       for (const char* turn : {"rotate90", "rotate270"})
         for (RotatePath path : {RotatePath::Plain, RotatePath::Vector, RotatePath::Automatic})
           EXPECT_TRUE(SamePixels(RotateBitmapUsing(path, turn, src), ReferenceRotate(turn, src)));

@@ -97,7 +97,7 @@ TEST_F(SaveEntryWindow, ConformingJpegIsCopiedAndConformingBmpEncoded) {
       EXPECT_TRUE(LogLines("FILE COPIED").empty());
     }
     EXPECT_TRUE(State().FileConforms);
-    EXPECT_EQ(Prompt(), "Save the image again?");
+    EXPECT_EQ(Prompt(), "Save the image?") << "the caller, not the save, sets the step";
     std::filesystem::remove(Path(kEntry));
   }
 }
@@ -243,7 +243,9 @@ TEST_F(SaveEntryWindow, UnwritableDestinationLeavesEverything) {
     EXPECT_TRUE(Errors().empty());
     EXPECT_FALSE(FileExists(target));
     EXPECT_EQ(Listing(), before) << "no half-written or temporary file";
-    if (!c.folderMissing) EXPECT_TRUE(std::filesystem::is_empty(target));
+    if (!c.folderMissing) {
+      EXPECT_TRUE(std::filesystem::is_empty(target));
+    }
     EXPECT_EQ(Prompt(), "Save the image?");
     EXPECT_EQ(State().Step, 5);
     EXPECT_EQ(State().PicturePath, loaded);

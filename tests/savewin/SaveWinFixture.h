@@ -40,13 +40,13 @@ inline const std::vector<std::string> kClubRules = {
     "end of data",
 };
 
-using testing::PhotoLike;
+using test::PhotoLike;
 
 class SaveWinTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    dir_ = testing::FreshTestFolder("kv-savw");
+    dir_ = test::FreshTestFolder("kv-savw");
     SetModalHandler([this](QDialog& window) {
       if (auto* box = qobject_cast<QMessageBox*>(&window)) standardErrors.push_back(S(box->text()));
       if (qobject_cast<TRequestForm*>(&window)) pointerAtModal.push_back(CurrentPointer());

@@ -74,7 +74,9 @@ TEST(ComposeEntryName, AnswersOfTheClubTemplate) {
     SCOPED_TRACE(c.answers.size() > 1 ? c.answers[1] : "");
     EXPECT_EQ(r.Ok(), c.ok) << c.expected;
     EXPECT_EQ(c.ok ? r.name : r.message, c.expected);
-    if (!c.ok) EXPECT_TRUE(r.name.empty());
+    if (!c.ok) {
+      EXPECT_TRUE(r.name.empty());
+    }
   }
 }
 

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using testing::PhotoLike;
+using test::PhotoLike;
 
 struct Decoded {
   bool ok = false;
@@ -70,7 +70,7 @@ Decoded DecodeAll(const std::vector<uint8_t>& bytes) {
 class EntryWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing::FreshTestFolder("kv-saving");
+    dir_ = test::FreshTestFolder("kv-saving");
   }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
@@ -108,9 +108,10 @@ TEST_F(EntryWriterTest, SearchWritesTheLastTrialWithinTheLimit) {
     EXPECT_EQ(d.components, 3);
     EXPECT_EQ(r.statusLine, "FILE SAVED AS \"entry.jpg\" " + std::to_string(r.kb) + " kb");
     ASSERT_EQ(int(r.logLines.size()), r.encodings - 1);
-    if (!r.logLines.empty())
+    if (!r.logLines.empty()) {
       EXPECT_EQ(r.logLines.back(), "FILE \"entry.jpg\" SAVED " + std::to_string(r.kb) +
                                        " kb, q= " + std::to_string(r.quality));
+    }
     EXPECT_EQ(Files(), std::vector<std::string>{"entry.jpg"}) << "no temporary file stays";
   }
 }

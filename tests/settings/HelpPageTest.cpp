@@ -91,9 +91,12 @@ TEST_F(HelpPage, ParagraphsAreHardWrappedAtAboutSeventyCharacters) {
   const auto& lines = HelpTextLines();
   for (size_t i = 0; i < lines.size(); ++i) {
     EXPECT_LE(lines[i].size(), 74u) << lines[i];
-    if (i > 0) EXPECT_FALSE(lines[i].empty() && lines[i - 1].empty()) << "two empty lines at " << i;
-    if (!lines[i].empty() && lines[i][0] != '\t')
+    if (i > 0) {
+      EXPECT_FALSE(lines[i].empty() && lines[i - 1].empty()) << "two empty lines at " << i;
+    }
+    if (!lines[i].empty() && lines[i][0] != '\t') {
       EXPECT_NE(lines[i].back(), ' ') << "trailing blank: " << lines[i];
+    }
   }
   EXPECT_FALSE(lines.back().empty());
 }

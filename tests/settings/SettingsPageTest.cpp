@@ -305,7 +305,9 @@ TEST_F(SettingsPage, BothLooksPlaceEveryControl) {
           EXPECT_EQ(bool(f.windowFlags() & Qt::WindowTitleHint), s != 0);
           EXPECT_EQ(ColorOf(&f), clNavy);
           EXPECT_EQ(f.Image1->isHidden(), s != 0);
-          if (s == 0) EXPECT_EQ(f.Image1->height(), 81);
+          if (s == 0) {
+            EXPECT_EQ(f.Image1->height(), 81);
+          }
           EXPECT_TRUE(f.Memo1->isHidden());
           EXPECT_EQ(ColorOf(f.Panel1), PanelColor);
           EXPECT_EQ(f.Panel1->geometry().top(), 83 - s) << "below the banner, inside the border";

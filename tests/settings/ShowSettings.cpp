@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/MainForm.h"
-#include "app/Windows.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "config/RulesFile.h"
 #include "config/SettingsForm.h"
 #include "dialogs/HelpPage.h"

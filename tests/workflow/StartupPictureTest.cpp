@@ -1,6 +1,6 @@
 // The command-line tokenizer, the shell-link reading and the date defaults of the start-up.
 #include "TestFolder.h"
-#include "app/StartupPicture.h"
+#include "core/StartupPicture.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "LinkFile.h"
-#include "app/WorkState.h"
+#include "core/WorkState.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
@@ -53,7 +53,7 @@ TEST(GetStartupPicture, TakesOneTokenPerCall) {
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing::FreshTestFolder("kv-link");
+    dir_ = test::FreshTestFolder("kv-link");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {

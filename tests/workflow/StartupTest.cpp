@@ -51,6 +51,7 @@ struct PageCase {
   bool pageShown;
   int step;
 };
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingsPageRule : public WorkflowTest, public ::testing::WithParamInterface<PageCase> {};
 
@@ -67,7 +68,9 @@ TEST_P(SettingsPageRule, PageAndStep) {
   EXPECT_EQ(State().Step, c.step);
   EXPECT_EQ(Work().Empty(), c.step == 1) << "a picture is loaded only with complete settings";
   EXPECT_EQ(MainForm().geometry(), QRect(480, 220, 640, 700));
-  if (c.completeRules) EXPECT_TRUE(Errors().empty()) << "the page itself reports missing items";
+  if (c.completeRules) {
+    EXPECT_TRUE(Errors().empty()) << "the page itself reports missing items";
+  }
   EXPECT_TRUE(standardErrors.empty());
 }
 
@@ -120,6 +123,7 @@ struct ProblemCase {
   std::string illegal;        // expected "Illegal file" path, empty when none
   std::string standardError;  // start of the standard error box text, empty when none
 };
+void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
 
 class StartupProblem : public WorkflowTest, public ::testing::WithParamInterface<ProblemCase> {};
 
@@ -132,10 +136,11 @@ TEST_P(StartupProblem, ReportedAndStepOne) {
   EXPECT_EQ(S(MainForm().Label1->text()), "Load a picture file?");
   EXPECT_TRUE(Work().Empty());
   EXPECT_EQ(State().LogText.find("FILE \""), std::string::npos);
-  if (c.illegal.empty())
+  if (c.illegal.empty()) {
     EXPECT_TRUE(Errors().empty());
-  else
+  } else {
     EXPECT_EQ(Errors(), std::vector<std::string>{"Illegal file " + dir + c.illegal});
+  }
   if (c.standardError.empty()) {
     EXPECT_TRUE(standardErrors.empty());
   } else {

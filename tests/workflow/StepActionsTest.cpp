@@ -188,8 +188,9 @@ TEST_F(StepActions, CropWithASelectionThenFit) {
     } else {
       EXPECT_EQ(State().FileConforms, conformed) << c.name;
     }
-    if (c.cropped && c.wantWidth == c.rect.Width())
+    if (c.cropped && c.wantWidth == c.rect.Width()) {
       EXPECT_EQ(PixelAt(Work(), 0, 0), PixelAt(loaded, c.rect.left, c.rect.top));
+    }
   }
 }
 
@@ -240,6 +241,7 @@ struct BackCase {
   bool afterSave;
   bool restored;
 };
+void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
 
 class BackInStepFive : public StepActions, public ::testing::WithParamInterface<BackCase> {};
 

@@ -65,7 +65,7 @@ class WorkflowTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    dir_ = testing::FreshTestFolder("kv-wf");
+    dir_ = test::FreshTestFolder("kv-wf");
     rulesPath = Path("kestrovane.txt");
     userDataPath = AppDataFolder() + "kestrovane.txt";
     std::filesystem::remove(userDataPath);
