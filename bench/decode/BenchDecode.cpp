@@ -26,7 +26,7 @@
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
 #include "platform/Files.h"
-#include "tests/decode/PictureMakers.h"
+#include "PictureMakers.h"
 
 extern char** environ;
 

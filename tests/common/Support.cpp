@@ -1,0 +1,1 @@
+// Holds the test programs' precompiled headers; the helpers themselves are header-only.
