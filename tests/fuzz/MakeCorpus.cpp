@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "../decode/PictureMakers.h"
+#include "PictureMakers.h"
 
 using namespace kv::test;
 

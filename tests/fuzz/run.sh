@@ -1,37 +1,31 @@
 #!/bin/sh
-# Builds the libFuzzer targets for the picture decoders with clang and runs each for a while.
+# Builds the libFuzzer targets with clang through CMake (-DKV_FUZZ=ON) and runs each for a while on
+# a fresh seed corpus.
 #   tests/fuzz/run.sh [seconds per target, default 120] [work folder, default build-fuzz]
-# Seeds are written fresh by make_corpus; findings (crash-*, leak-*, timeout-*) land in the work
-# folder's jpeg/ and bmp/ subfolders. Not part of `make test`.
+# Findings (crash-*, leak-*, timeout-*) land in the work folder's findings/<target>/; replay one
+# with build-fuzz/fuzz/fuzz_<target> <file>. Not part of `make test`; .ci/run runs it briefly.
 set -eu
 SECONDS_EACH=${1:-120}
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 WORK=${2:-$ROOT/build-fuzz}
-CXX=${CXX:-clang++}
-mkdir -p "$WORK/obj" "$WORK/seeds/jpeg" "$WORK/seeds/bmp" "$WORK/corpus/jpeg" "$WORK/corpus/bmp" \
-         "$WORK/jpeg" "$WORK/bmp"
+TARGETS="jpeg bmp rules user_data shell_link command_line cli_options"
 
-FLAGS="-std=c++20 -O1 -g -fno-omit-frame-pointer -I$ROOT"
-SAN="-fsanitize=fuzzer-no-link,address,undefined"
-CORE="imaging/Raster.cpp imaging/JpegCodec.cpp imaging/BmpDecode.cpp imaging/PictureFile.cpp platform/Files.cpp"
-OBJS=""
-for src in $CORE; do
-  obj="$WORK/obj/$(basename "$src" .cpp).o"
-  $CXX $FLAGS $SAN -c "$ROOT/$src" -o "$obj"
-  OBJS="$OBJS $obj"
-done
-for target in Jpeg Bmp; do
-  $CXX $FLAGS -fsanitize=fuzzer,address,undefined "$ROOT/tests/fuzz/Fuzz$target.cpp" $OBJS -ljpeg \
-    -o "$WORK/fuzz_$(echo $target | tr A-Z a-z)"
-done
-$CXX $FLAGS "$ROOT/tests/fuzz/MakeCorpus.cpp" "$ROOT/tests/decode/PictureMakers.cpp" -ljpeg -o "$WORK/make_corpus"
-"$WORK/make_corpus" "$WORK/seeds/jpeg" "$WORK/seeds/bmp"
+cmake -S "$ROOT" -B "$WORK" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DKV_FUZZ=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF \
+  -DKV_PCH=OFF >/dev/null
+cmake --build "$WORK" --target fuzz_targets -j "${JOBS:-2}"
+
+SEEDS=$WORK/seeds
+rm -rf "$SEEDS"
+for target in $TARGETS; do mkdir -p "$SEEDS/$target" "$WORK/corpus/$target" "$WORK/findings/$target"; done
+"$WORK/fuzz/make_corpus" "$SEEDS/jpeg" "$SEEDS/bmp"
+"$WORK/fuzz/make_seeds" "$SEEDS"
 
 status=0
-for target in jpeg bmp; do
+for target in $TARGETS; do
   echo "== fuzz_$target for $SECONDS_EACH s"
-  (cd "$WORK/$target" && UBSAN_OPTIONS=halt_on_error=1 "$WORK/fuzz_$target" -max_total_time="$SECONDS_EACH" \
-     -max_len=65536 -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
-     "$WORK/corpus/$target" "$WORK/seeds/$target") || status=1
+  (cd "$WORK/findings/$target" && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+     "$WORK/fuzz/fuzz_$target" -max_total_time="$SECONDS_EACH" -max_len=65536 -timeout=10 \
+     -rss_limit_mb=2560 -print_final_stats=1 "$WORK/corpus/$target" "$SEEDS/$target") || status=1
 done
 exit $status
