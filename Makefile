@@ -1,8 +1,9 @@
 # Two entry points: `make run` builds and starts the program, `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.inc')
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench clean format format-check
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +22,13 @@ test: build
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do "$$b"; done
+
+# Formats every source file with the repository's .clang-format; format-check only reports.
+format:
+	@clang-format -i $(SOURCES)
+
+format-check:
+	@clang-format --dry-run --Werror $(SOURCES)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, when any is missing.
+# With the argument "ci", also what .ci/run's gates need: clang with libFuzzer and clang-format.
 set -euo pipefail
 packages=(qt6-base-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
           fonts-liberation fonts-dejavu-core)
+if [ "${1:-}" = ci ]; then
+  packages+=(clang libclang-rt-14-dev clang-format git)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
