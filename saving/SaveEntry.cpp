@@ -42,6 +42,12 @@ std::optional<std::string> ConfirmDestination(const std::string& entryName,
 SaveOutcome SaveEntry() {
   HourGlass busy;  // every way out restores the caller's pointer
   WorkState& s = State();
+  // Whatever the step, an entry over the width or height limit is never written.
+  if (const std::string oversize = OversizeMessage(*s.WorkBitmap, s.WidthLimit, s.HeightLimit);
+      !oversize.empty()) {
+    ShowError(oversize);
+    return SaveOutcome::Stopped;
+  }
 
   const DetailsAnswer details = ComposeEntryName();
   if (details.outcome == DetailsOutcome::Cancelled) return SaveOutcome::DetailsCancelled;
