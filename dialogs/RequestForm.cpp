@@ -18,6 +18,7 @@ namespace kv {
 
 namespace {
 constexpr int ComboItemHeight = 16;
+constexpr int FrameRoom = 10;  // kept free at each side of a screen-wide box for its frame
 
 QFont TahomaFont(int pixels, bool bold) {
   QFont font("Tahoma");
@@ -55,8 +56,9 @@ void ApplyTabOrder(QWidget* window) {
   for (size_t n = 1; n < chain.size(); ++n) QWidget::setTabOrder(chain[n - 1], chain[n]);
 }
 
-// A message as wide as its text, but never wider than the screen allows for a box of width + 60:
-// beyond that it is wrapped into lines and the label grows downward by `extra` pixels.
+// A message as wide as its text, but never wider than the screen allows for a box of width + 60
+// with room for the window frame: beyond that it is wrapped into lines and the label grows
+// downward by `extra` pixels.
 struct MessageFit {
   int width = 0;
   std::string text;
@@ -64,7 +66,7 @@ struct MessageFit {
 };
 
 MessageFit FitMessage(const QLabel* label, const std::string& message, int minWidth) {
-  const int widest = std::max(minWidth, ScreenWidth() - 60);
+  const int widest = std::max(minWidth, ScreenWidth() - 60 - 2 * FrameRoom);
   MessageFit fit{std::max(minWidth, TextWidth(label, message)), message, 0};
   if (fit.width <= widest) return fit;
   fit.width = widest;
@@ -79,7 +81,7 @@ MessageFit FitMessage(const QLabel* label, const std::string& message, int minWi
 // A box that would reach past the screen's edges is moved onto the screen.
 void KeepOnScreen(QWidget* box) {
   QRect r = box->geometry();
-  r.moveLeft(std::max(0, std::min(r.left(), ScreenWidth() - r.width())));
+  r.moveLeft(std::max(FrameRoom, std::min(r.left(), ScreenWidth() - FrameRoom - r.width())));
   r.moveTop(std::max(0, std::min(r.top(), ScreenHeight() - r.height())));
   box->setGeometry(r);
 }

@@ -182,15 +182,15 @@ TEST_F(Foundation, LongMessagesWrapToStayOnTheScreen) {
     Then([&](QDialog& window) {
       const QRect box = window.geometry();
       EXPECT_EQ(window.windowTitle(), c.title);
-      EXPECT_EQ(box.width(), 1280) << "as wide as the screen";
-      EXPECT_GE(box.left(), 0);
+      EXPECT_EQ(box.width(), 1260) << "as wide as the screen, with room for the frame";
+      EXPECT_EQ(box.left(), 10);
       EXPECT_LE(box.bottom(), 1023);
       const QStringList lines = form->Label1()->text().split('\n');
       EXPECT_GE(lines.size(), 2);
-      for (const QString& l : lines) EXPECT_LE(TextWidth(form->Label1(), S(l)), 1280 - 60);
+      for (const QString& l : lines) EXPECT_LE(TextWidth(form->Label1(), S(l)), 1200);
       const int extra = int(lines.size() - 1) * line;
       EXPECT_EQ(box.height(), 150 + extra);
-      EXPECT_EQ(form->Label1()->geometry(), QRect(20, 20, 1240, c.labelHeight + extra));
+      EXPECT_EQ(form->Label1()->geometry(), QRect(20, 20, 1220, c.labelHeight + extra));
       EXPECT_EQ(c.button->geometry().top(), 60 + extra) << "the buttons move down with the text";
       EXPECT_EQ(form->Label1()->text().remove('\n').remove(' '), Q(message).remove(' '))
           << "nothing of the message is lost";
