@@ -53,7 +53,8 @@ struct EntryForm {
 // The message to show instead of the form ("No file format" when there is no template), or empty.
 std::string EntryFormRefusal(const WorkState& state);
 
-// One row per field code of the template (at most FieldCount of them), with defaults and preselections from the state's date defaults.
+// One row per field code of the template (at most FieldCount of them), with defaults and
+// preselections from the state's date defaults.
 EntryForm BuildEntryForm(const WorkState& state);
 
 // The texts the rows hold before the user changes anything (the preselected item for combo rows,

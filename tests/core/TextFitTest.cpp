@@ -1,6 +1,6 @@
-#include "platform/TextFit.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/TextFit.h"
 
 namespace kv {
 namespace {
@@ -23,7 +23,9 @@ TEST(TextFit, WrapToWidth) {
       {"Cannot read picture file", 120, {"Cannot read", "picture file"}},
       // A path has no blank: it breaks between characters, at the width.
       {"/home/ann/photos/rose.jpg", 100, {"/home/ann/", "photos/ros", "e.jpg"}},
-      {"File \"/a/very/long/name.jpg\" gone", 120, {"File", "\"/a/very/lon", "g/name.jpg\"", "gone"}},
+      {"File \"/a/very/long/name.jpg\" gone",
+       120,
+       {"File", "\"/a/very/lon", "g/name.jpg\"", "gone"}},
       {"two  blanks", 60, {"two", "blanks"}},
       // UTF-8 characters are never split.
       {"\xC3\x89t\xC3\xA9 \xC3\xA0 Paris", 50, {"\xC3\x89t\xC3\xA9 \xC3\xA0", "Paris"}},
