@@ -27,8 +27,8 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
 }
 
-std::string TMainForm::StatusText() const { return S(StatusBar->currentMessage()); }
-void TMainForm::SetStatusText(const std::string& text) { StatusBar->showMessage(Q(text)); }
+std::string TMainForm::StatusText() const { return StatusBar->Line(); }
+void TMainForm::SetStatusText(const std::string& text) { StatusBar->SetLine(text); }
 
 bool TMainForm::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) Guarded([this] { FormActivate(); });

@@ -24,9 +24,10 @@ void View(const char* caption) {
   OpenFullScreen(caption);
 }
 
-// Undo in step 2 (the last rotation), 4 (the crop and resizing) and 5 (the sharpening).
+// Undo in step 2 (the last rotation), 4 (the crop and resizing) and 5 (the sharpening). In step 5,
+// as with "back", a copy over the width or height limit stays put: it could be saved as the entry.
 void UndoStep(int step, StepRow rowAfter) {
-  if (!RestoreUndoCopy(/*onlyWhenFitting=*/false)) return;
+  if (!RestoreUndoCopy(/*onlyWhenFitting=*/step == 5)) return;
   WorkState& s = State();
   if (step == 4) AddToLog("undo crop");
   s.UndoAvailable = false;

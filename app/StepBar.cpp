@@ -6,6 +6,8 @@
 namespace kv {
 
 namespace {
+constexpr int StepBarMinimumWidth = 630;
+
 struct RowText {
   int step;
   const char* prompt;
@@ -52,6 +54,8 @@ void SetStep(int step, const std::string& prompt, const std::string& caption1,
       PlaceButton(buttons[i], *captions[i], lefts[i], 15, 50, 25, clBlack, ModalResult::None);
   }
   form.Panel1->show();
+  // Once the step buttons show, the window never hides one: step 2's widest ends at 610.
+  form.setMinimumWidth(StepBarMinimumWidth);
 }
 
 void SetStep(StepRow row) {

@@ -8,8 +8,8 @@
 int main(int argc, char** argv) {
   kv::SetCommandLine(argc, argv);
   QApplication application(argc, argv);
+  // No display name: the window system would append it to every caption.
   QApplication::setApplicationName("Kestrovane");
-  QApplication::setApplicationDisplayName("Kestrovane");
   kv::CreateWindows();
   kv::App().MainForm->show();
   // The first activation sets up the window; a window manager may never activate it, so ask too.

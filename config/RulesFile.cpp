@@ -10,7 +10,7 @@ constexpr int MaxCountedFields = 9;  // slot 9 exists but is never counted
 
 void ReadFieldLine(WorkState& state, const std::string& line) {
   const int n = state.FieldCount;
-  state.FieldCodes[n] = line.substr(0, 2);
+  state.FieldCodes[n] = FieldCodeAt(line, 0);
   state.FieldLabels[n] = TextAfter(line, PosOf(line, '=') + 1, ':');
   std::string kind = TextAfter(line, PosOf(line, ':') + 1, LineEndChar);
   if (kind == "#member") {
@@ -27,6 +27,17 @@ void ReadFieldLine(WorkState& state, const std::string& line) {
   if (state.FieldCount < MaxCountedFields) ++state.FieldCount;
 }
 
+// Only a line that starts with the key, after leading blanks, sets the substitutions: the word
+// inside a field label ("Section (changes yearly)", "Date exchange") must not replace them.
+void ReadChangeLine(WorkState& state, const std::string& line) {
+  const std::string key = "change";
+  size_t start = 0;
+  while (start < line.size() && static_cast<unsigned char>(line[start]) <= 32) ++start;
+  if (LowerAscii(line.substr(start, key.size())) != key) return;
+  const std::string value = TextAfter(line, int(start + key.size()) + 1, LineEndChar);
+  if (!value.empty()) state.ChangeText = value;
+}
+
 void ReadRulesLine(WorkState& state, const std::string& line) {
   ReadIntSetting(state.WidthLimit, line, "width <=", 'p');
   state.DefaultWidthLimit = state.WidthLimit;
@@ -40,8 +51,10 @@ void ReadRulesLine(WorkState& state, const std::string& line) {
     state.FormatLabel = TextAfter(format, 1, ':');
     state.FileNameTemplate = TextAfter(format, PosOf(format, ':') + 1, LineEndChar);
   }
-  if (!line.empty() && line[0] == '#') ReadFieldLine(state, line);
-  ReadTextSetting(state.ChangeText, line, "change", LineEndChar);
+  if (!line.empty() && line[0] == '#')
+    ReadFieldLine(state, line);
+  else
+    ReadChangeLine(state, line);
 }
 
 // Entry k names the definition whose code is the k-th code of the template, or -1.
@@ -50,10 +63,10 @@ void DeriveFieldOrder(WorkState& state) {
   std::string t = state.FileNameTemplate;
   for (int k = 0; k < state.FieldCount; ++k) {
     size_t hash = t.find('#');
-    std::string code = hash == std::string::npos ? std::string() : t.substr(hash, 2);
+    std::string code = hash == std::string::npos ? std::string() : FieldCodeAt(t, hash);
     for (int j = 0; j < state.FieldCount; ++j)
       if (code == state.FieldCodes[j]) state.FieldOrder[k] = j;  // a later duplicate wins
-    size_t rest = code.empty() ? 1 : hash + 2;
+    size_t rest = code.empty() ? 1 : hash + code.size();
     t = rest < t.size() ? t.substr(rest) : std::string();
   }
 }

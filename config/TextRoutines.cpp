@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/Files.h"
+#include "platform/TextFit.h"
 
 namespace kv {
 
@@ -94,6 +95,18 @@ std::vector<std::string> SplitChoiceList(const std::string& list) {
   }
   items.push_back(Trim(piece));
   return items;
+}
+
+std::string FieldCodeAt(const std::string& s, size_t hash) {
+  return s.substr(hash, 1 + Utf8CharLength(s, hash + 1));
+}
+
+std::vector<std::string> TemplateFieldCodes(const std::string& templ, int limit) {
+  std::vector<std::string> codes;
+  for (size_t hash = templ.find('#'); hash != std::string::npos && int(codes.size()) < limit;
+       hash = templ.find('#', hash + codes.back().size()))
+    codes.push_back(FieldCodeAt(templ, hash));
+  return codes;
 }
 
 }  // namespace kv

@@ -37,4 +37,11 @@ bool IsAllDigits(const std::string& s);
 // (the last piece always, even when empty).
 std::vector<std::string> SplitChoiceList(const std::string& list);
 
+// The field code at the "#" at s[hash]: the "#" and the one character after it, or only the "#"
+// when it ends s.
+std::string FieldCodeAt(const std::string& s, size_t hash);
+
+// The first `limit` field codes of a file-name template, in order.
+std::vector<std::string> TemplateFieldCodes(const std::string& templ, int limit);
+
 }  // namespace kv

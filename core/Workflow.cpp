@@ -63,6 +63,12 @@ void Workflow::Sharpen(double amount) {
 
 EntryChoice Workflow::ChooseEntry(SaveAsker& ask) const {
   EntryChoice choice;
+  // Whatever the step, an entry over the width or height limit is never written.
+  if (const std::string oversize = OversizeMessage(*s_.WorkBitmap, s_.WidthLimit, s_.HeightLimit);
+      !oversize.empty()) {
+    ask.Refuse(oversize);
+    return choice;
+  }
   const DetailsAnswer details = ask.EntryDetails(s_);
   if (details.outcome == DetailsOutcome::Cancelled) {
     choice.outcome = SaveOutcome::DetailsCancelled;

@@ -21,8 +21,7 @@ constexpr int TabStop = 56;
 
 TLogForm::TLogForm(QWidget* parent) : KvDialog(parent) {
   setObjectName("LogForm");
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  setWindowFlags(FixedDialogFlags);
   setWindowTitle("Help information");
   SetColor(this, clCream);
   setFixedSize(PageWidth, DesignHeight);
@@ -40,7 +39,9 @@ TLogForm::TLogForm(QWidget* parent) : KvDialog(parent) {
   Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  Memo1->setTabChangesFocus(false);  // Tab types a Tab
+  // The text is the program's own: it can be read, selected and copied, not changed.
+  Memo1->setReadOnly(true);
+  Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   Memo1->setTabStopDistance(TabStop);
   QStringList lines;
   for (const std::string& line : HelpTextLines()) lines << Q(line);

@@ -2,27 +2,93 @@
 
 #include <QAbstractItemView>
 #include <QFont>
+#include <QFontMetrics>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <vector>
 
 #include "forms/MainForm.h"
 #include "forms/Windows.h"
 #include "config/TextRoutines.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
+#include "platform/TextFit.h"
 
 namespace kv {
 
 namespace {
+constexpr int ComboItemHeight = 16;
+constexpr int FrameRoom = 10;  // kept free at each side of a screen-wide box for its frame
+
 QFont TahomaFont(int pixels, bool bold) {
   QFont font("Tahoma");
   font.setPixelSize(pixels);
   font.setBold(bold);
   return font;
 }
+
+// The drop-down list of a combo box shows its items at the designed height.
+class FixedHeightItems : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), ComboItemHeight};
+  }
+};
+
+// Tab visits the edits placed with a tab order in that order (equal ones in the order they were
+// made), in the places of the window's Tab sequence that edits hold; other controls keep theirs.
+void ApplyTabOrder(QWidget* window) {
+  std::vector<QWidget*> chain, ordered;
+  for (QObject* child : window->children())
+    if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow()) {
+      chain.push_back(control);
+      if (qobject_cast<QLineEdit*>(control) && control->property("kvTabOrder").toInt() > 0)
+        ordered.push_back(control);
+    }
+  std::stable_sort(ordered.begin(), ordered.end(), [](QWidget* a, QWidget* b) {
+    return a->property("kvTabOrder").toInt() < b->property("kvTabOrder").toInt();
+  });
+  auto next = ordered.begin();
+  for (QWidget*& control : chain)
+    if (qobject_cast<QLineEdit*>(control) && control->property("kvTabOrder").toInt() > 0)
+      control = *next++;
+  for (size_t n = 1; n < chain.size(); ++n) QWidget::setTabOrder(chain[n - 1], chain[n]);
+}
+
+// A message as wide as its text, but never wider than the screen allows for a box of width + 60
+// with room for the window frame: beyond that it is wrapped into lines and the label grows
+// downward by `extra` pixels.
+struct MessageFit {
+  int width = 0;
+  std::string text;
+  int extra = 0;
+};
+
+MessageFit FitMessage(const QLabel* label, const std::string& message, int minWidth) {
+  const int widest = std::max(minWidth, ScreenWidth() - 60 - 2 * FrameRoom);
+  MessageFit fit{std::max(minWidth, TextWidth(label, message)), message, 0};
+  if (fit.width <= widest) return fit;
+  fit.width = widest;
+  const auto measure = [label](const std::string& text) { return TextWidth(label, text); };
+  const std::vector<std::string> lines = WrapToWidth(message, widest, measure);
+  fit.text.clear();
+  for (size_t n = 0; n < lines.size(); ++n) fit.text += (n ? "\n" : "") + lines[n];
+  fit.extra = int(lines.size() - 1) * QFontMetrics(label->font()).lineSpacing();
+  return fit;
+}
+
+// A box that would reach past the screen's edges is moved onto the screen.
+void KeepOnScreen(QWidget* box) {
+  QRect r = box->geometry();
+  r.moveLeft(std::max(FrameRoom, std::min(r.left(), ScreenWidth() - FrameRoom - r.width())));
+  r.moveTop(std::max(0, std::min(r.top(), ScreenHeight() - r.height())));
+  box->setGeometry(r);
+}
 }  // namespace
 
 TRequestForm::TRequestForm(QWidget* parent) : KvDialog(parent) {
-  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowFlags(FixedDialogFlags);
   setFont(TahomaFont(13, false));
   for (int i = 0; i < 10; ++i) {
     Labels[i] = new QLabel(this);
@@ -33,6 +99,7 @@ TRequestForm::TRequestForm(QWidget* parent) : KvDialog(parent) {
     ComboBoxes[i] = new QComboBox(this);
     ComboBoxes[i]->setObjectName(QString("ComboBox%1").arg(i + 1));
     ComboBoxes[i]->setMaxVisibleItems(12);
+    ComboBoxes[i]->setItemDelegate(new FixedHeightItems(ComboBoxes[i]));
     Edits[i] = new QLineEdit(this);
     Edits[i]->setObjectName(QString("Edit%1").arg(i + 1));
   }
@@ -64,6 +131,8 @@ void PrepareRequestForm(QWidget* form, const std::string& caption, int width, in
   form->setGeometry((m.width() - width) / 2 + m.left(), m.top() + 140, width, height);
   for (QObject* child : form->children())
     if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow()) control->hide();
+  // Enter presses "yes" again after an error box made its one button the default.
+  if (auto* request = qobject_cast<TRequestForm*>(form)) request->Button1->setDefault(true);
 }
 
 void PlaceLabel(QLabel* label, const std::string& caption, int left, int top, int width,
@@ -112,6 +181,7 @@ void PlaceEdit(QLineEdit* edit, const std::string& text, int left, int top, int 
     edit->setProperty("kvTabOrder", tabOrder);
     edit->setFocusPolicy(Qt::StrongFocus);
     edit->setReadOnly(false);
+    ApplyTabOrder(edit->parentWidget());
   } else {
     edit->setFocusPolicy(Qt::ClickFocus);
     edit->setReadOnly(true);
@@ -121,10 +191,13 @@ void PlaceEdit(QLineEdit* edit, const std::string& text, int left, int top, int 
 
 void ShowError(const std::string& message) {
   TRequestForm* form = App().RequestForm;
-  const int w = std::max(180, TextWidth(form->Label1(), message));
-  PrepareRequestForm(form, "ERROR", w + 60, 150, PanelColor);
-  PlaceLabel(form->Label1(), message, 20, 20, w + 20, 30, clBlack);
-  PlaceButton(form->Button3, "accept", w / 2, 60, 60, 24, clBlack, ModalResult::Cancel);
+  const MessageFit fit = FitMessage(form->Label1(), message, 180);
+  const int w = fit.width;
+  PrepareRequestForm(form, "ERROR", w + 60, 150 + fit.extra, PanelColor);
+  PlaceLabel(form->Label1(), fit.text, 20, 20, w + 20, 30 + fit.extra, clBlack);
+  PlaceButton(form->Button3, "accept", w / 2, 60 + fit.extra, 60, 24, clBlack, ModalResult::Cancel);
+  form->Button3->setDefault(true);  // Enter closes the box, as Escape does
+  KeepOnScreen(form);
   SetPointer(PointerShape::Default);
   ShowModal(*form);
 }
@@ -132,12 +205,14 @@ void ShowError(const std::string& message) {
 ModalResult AskChoice(const std::string& message, const std::string& first, const std::string& second,
               const std::string& third) {
   TRequestForm* form = App().RequestForm;
-  const int w = std::max(240, TextWidth(form->Label1(), message));
-  PrepareRequestForm(form, "CONFIRM", w + 60, 150, PanelColor);
-  PlaceLabel(form->Label1(), message, 20, 20, w + 20, 24, clBlack);
-  if (!first.empty()) PlaceButton(form->Button1, first, w / 8 + 20, 60, 60, 24, clBlack, ModalResult::Yes);
-  if (!second.empty()) PlaceButton(form->Button2, second, w / 2, 60, 60, 24, clBlack, ModalResult::No);
-  if (!third.empty()) PlaceButton(form->Button3, third, w - 20 - w / 8, 60, 60, 24, clBlack, ModalResult::Cancel);
+  const MessageFit fit = FitMessage(form->Label1(), message, 240);
+  const int w = fit.width, top = 60 + fit.extra;
+  PrepareRequestForm(form, "CONFIRM", w + 60, 150 + fit.extra, PanelColor);
+  PlaceLabel(form->Label1(), fit.text, 20, 20, w + 20, 24 + fit.extra, clBlack);
+  if (!first.empty()) PlaceButton(form->Button1, first, w / 8 + 20, top, 60, 24, clBlack, ModalResult::Yes);
+  if (!second.empty()) PlaceButton(form->Button2, second, w / 2, top, 60, 24, clBlack, ModalResult::No);
+  if (!third.empty()) PlaceButton(form->Button3, third, w - 20 - w / 8, top, 60, 24, clBlack, ModalResult::Cancel);
+  KeepOnScreen(form);
   SetPointer(PointerShape::Default);
   return ShowModal(*form);
 }

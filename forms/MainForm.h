@@ -22,7 +22,7 @@ class TMainForm : public QWidget {
   // Controls, in declaration order.
   FileDialogRequest OpenDialog;
   FileDialogRequest SaveDialog;
-  QStatusBar* StatusBar = nullptr;
+  KvStatusBar* StatusBar = nullptr;
   ImageControl* Image1 = nullptr;
   QFrame* Panel1 = nullptr;
   KvButton* Button1 = nullptr;

@@ -22,7 +22,7 @@ void DesignMainForm(TMainForm& form) {
   form.Image1->setObjectName("Image1");
   form.Image1->setCursor(Qt::CrossCursor);
 
-  form.StatusBar = new QStatusBar(&form);
+  form.StatusBar = new KvStatusBar(&form);
   form.StatusBar->setObjectName("StatusBar");
   form.StatusBar->setSizeGripEnabled(false);
 

@@ -1,8 +1,11 @@
 #include "platform/Widgets.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QVariant>
+
+#include "platform/TextFit.h"
 
 namespace kv {
 
@@ -15,6 +18,30 @@ KvButton::KvButton(QWidget* parent) : QPushButton(parent) {
 }
 
 KvDialog::KvDialog(QWidget* parent) : QDialog(parent) {}
+
+void KvStatusBar::SetLine(const std::string& line) {
+  line_ = line;
+  ShowFitted();
+}
+
+void KvStatusBar::resizeEvent(QResizeEvent* event) {
+  QStatusBar::resizeEvent(event);
+  ShowFitted();
+}
+
+void KvStatusBar::changeEvent(QEvent* event) {
+  QStatusBar::changeEvent(event);
+  if (event->type() == QEvent::FontChange) ShowFitted();
+}
+
+void KvStatusBar::ShowFitted() {
+  // QStatusBar draws its message 6 pixels in from the left and 12 from the right.
+  const int room = width() - 18;
+  const QFontMetrics metrics(font());
+  showMessage(Q(ElideFileName(line_, room, [&metrics](const std::string& text) {
+    return metrics.horizontalAdvance(Q(text));
+  })));
+}
 
 QColor ToQColor(TColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
 

@@ -3,6 +3,7 @@
 // their modal result, dialogs whose close box and Escape give 2, colours, tags and client bounds.
 #include <QDialog>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QString>
 #include <string>
 
@@ -28,6 +29,30 @@ class KvDialog : public QDialog {
   explicit KvDialog(QWidget* parent = nullptr);
   void reject() override { done(2); }
 };
+
+// A status bar of one line of text: shown whole when it fits, otherwise with "…" in the middle of
+// its file name, and fitted again whenever the bar's width changes.
+class KvStatusBar : public QStatusBar {
+  Q_OBJECT
+ public:
+  explicit KvStatusBar(QWidget* parent = nullptr) : QStatusBar(parent) {}
+  void SetLine(const std::string& line);
+  const std::string& Line() const { return line_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void ShowFitted();
+  std::string line_;
+};
+
+// A fixed dialog frame: a title bar with a close box and no minimise or maximise button, also
+// under window managers that add them unless told otherwise.
+inline constexpr Qt::WindowFlags FixedDialogFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                                    Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                    Qt::WindowCloseButtonHint;
 
 QColor ToQColor(TColor color);
 // Background colour of a window or control.

@@ -40,6 +40,13 @@ void Preselect(const WorkState& state, EntryRow& row) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// One row per field code of the template, up to the number of definitions: a definition the
+// template does not use gets no row, so it can neither be asked for nor block the save.
+int RowCount(const WorkState& state) {
+  const int count = std::max(0, std::min(state.FieldCount, 9));
+  return int(TemplateFieldCodes(state.FileNameTemplate, count).size());
+}
+
 }  // namespace
 
 std::string EntryFormRefusal(const WorkState& state) {
@@ -48,7 +55,7 @@ std::string EntryFormRefusal(const WorkState& state) {
 
 EntryForm BuildEntryForm(const WorkState& state) {
   EntryForm form;
-  const int count = std::max(0, std::min(state.FieldCount, 9));
+  const int count = RowCount(state);
   form.height = 30 * count + 120;
   form.buttonTop = 30 * count + 40;
   for (int k = 0; k < count; ++k) {
@@ -97,6 +104,21 @@ std::vector<std::string> DefaultAnswers(const EntryForm& form) {
   return answers;
 }
 
+int FirstRowNeedingInput(const EntryForm& form) {
+  const std::vector<std::string> answers = DefaultAnswers(form);
+  int firstBox = -1;
+  for (size_t k = 0; k < form.rows.size(); ++k) {
+    const EntryRow& row = form.rows[k];
+    if (!row.hasEdit && !row.hasCombo) continue;
+    if (firstBox < 0) firstBox = int(k);
+    const std::string answer = Trim(answers[k]);
+    const bool placeholder = row.hasEdit && (answer == Trim(TextPlaceholder) ||
+                                             answer == Trim(NumberPlaceholder));
+    if (placeholder || (answer.empty() && (row.hasEdit || row.editable))) return int(k);
+  }
+  return firstBox;
+}
+
 EntryNameResult ComposeEntryName(const WorkState& state, const std::vector<std::string>& answers) {
   EntryNameResult result;
   auto refuse = [&](std::string message) {
@@ -107,7 +129,7 @@ EntryNameResult ComposeEntryName(const WorkState& state, const std::vector<std::
   if (state.FileNameTemplate.empty()) return refuse(NoTemplateMessage);
 
   std::string name, rest = state.FileNameTemplate;
-  const int count = std::max(0, std::min(state.FieldCount, 9));
+  const int count = RowCount(state);
   for (int k = 0; k < count; ++k) {
     const size_t hash = rest.find('#');
     if (hash != std::string::npos) name += rest.substr(0, hash);
@@ -143,7 +165,7 @@ EntryNameResult ComposeEntryName(const WorkState& state, const std::vector<std::
     // Drop up to and including the code; without a "#" the first character goes, as the field
     // order scan of the rules reader does.
     rest = hash == std::string::npos ? rest.substr(std::min<size_t>(1, rest.size()))
-                                     : rest.substr(std::min(hash + 2, rest.size()));
+                                     : rest.substr(hash + FieldCodeAt(rest, hash).size());
   }
 
   const std::string& tail = rest;

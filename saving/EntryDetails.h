@@ -53,12 +53,17 @@ struct EntryForm {
 // The message to show instead of the form ("No file format" when there is no template), or empty.
 std::string EntryFormRefusal(const WorkState& state);
 
-// The form for FieldCount rows, with defaults and preselections from the state's date defaults.
+// One row per field code of the template (at most FieldCount of them), with defaults and
+// preselections from the state's date defaults.
 EntryForm BuildEntryForm(const WorkState& state);
 
 // The texts the rows hold before the user changes anything (the preselected item for combo rows,
 // empty for a row without an input box). The headless maker starts from these.
 std::vector<std::string> DefaultAnswers(const EntryForm& form);
+
+// The row whose box takes the focus when the form opens: the first one still at its placeholder or
+// empty, else the first with a box; -1 when no row has one.
+int FirstRowNeedingInput(const EntryForm& form);
 
 enum class NameOutcome { Name, Refused };
 

@@ -49,6 +49,19 @@ void PlaceRows(TRequestForm& f, const EntryForm& model) {
   SetHint(f.Button3, model.cancelHint);
 }
 
+// Wherever the focus was left last time, typing starts in the first box that needs an answer; a
+// placeholder is selected, so typing replaces it.
+void FocusFirstInput(TRequestForm& f, const EntryForm& model) {
+  const int k = FirstRowNeedingInput(model);
+  if (k < 0) return f.Button1->setFocus();
+  if (model.rows[size_t(k)].hasEdit) {
+    f.Edits[size_t(k)]->setFocus();
+    f.Edits[size_t(k)]->selectAll();
+  } else {
+    f.ComboBoxes[size_t(k)]->setFocus();
+  }
+}
+
 // One answer per row, as the user left each box; a row without a box answers empty.
 std::vector<std::string> ReadAnswers(const TRequestForm& f, const EntryForm& model) {
   std::vector<std::string> answers;
@@ -76,6 +89,7 @@ DetailsAnswer AskEntryDetails() {
     return {DetailsOutcome::Refused, {}};
   }
   PlaceRows(f, model);
+  FocusFirstInput(f, model);
   SetPointer(PointerShape::Default);
   if (ShowModal(f) != ModalResult::Yes) return {DetailsOutcome::Cancelled, {}};
 

@@ -27,6 +27,13 @@ std::string CopyLine(const std::string& displayName) {
   return "FILE COPIED TO \"" + displayName + "\"";
 }
 
+std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLimit) {
+  if (picture.Width() <= widthLimit && picture.Height() <= heightLimit) return {};
+  return "The picture is " + std::to_string(picture.Width()) + "x" +
+         std::to_string(picture.Height()) + " pixels, over the limits of " +
+         std::to_string(widthLimit) + "x" + std::to_string(heightLimit) + " pixels";
+}
+
 std::string OverLimitMessage(const std::string& displayName, int64_t kb, int limitKb) {
   return "The entry \"" + displayName + "\" is " + std::to_string(kb) +
          " kb, over the limit of " + std::to_string(limitKb) + " kb";

@@ -30,6 +30,9 @@ std::string CopyLine(const std::string& displayName);
 // The error shown when the search could not bring the entry within the limit.
 std::string OverLimitMessage(const std::string& displayName, int64_t kb, int limitKb);
 
+// The error shown instead of saving a picture over the width or height limit; empty when it fits.
+std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLimit);
+
 // Encodes the picture at trial qualities in memory, calls logLine with the trial line of every
 // encoding but the first, and writes the last one tried to path, once, through a temporary file in
 // the same folder renamed over it. Throws KvError naming the file when encoding or writing fails;

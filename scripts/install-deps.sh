@@ -3,7 +3,8 @@
 # With the argument "ci", also what .ci/run's gates need: clang with libFuzzer and clang-format.
 set -euo pipefail
 packages=(qt6-base-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
-          fonts-liberation fonts-dejavu-core)
+          fonts-liberation fonts-dejavu-core
+          xvfb xauth x11-utils)  # the window-title test reads captions on a virtual X screen
 if [ "${1:-}" = ci ]; then
   packages+=(clang libclang-rt-14-dev clang-format git)
 fi

@@ -213,12 +213,51 @@ TEST(RulesFileTest, OnlyTenChangePairsAreRead) {
   EXPECT_EQ(std::string(s.ChangeTo.begin(), s.ChangeTo.end()), "24680bdfhj");
 }
 
-TEST(RulesFileTest, AnyLineContainingChangeSetsChangeText) {
-  WorkState s = Rules({"change \" /_\"", "#X = Exchange rate : #title"});
-  EXPECT_EQ(s.ChangeText, "rate : #title");
-  EXPECT_EQ(s.FieldLabels[0], "Exchange rate");
-  EXPECT_EQ(Rules({"#X = Exchange rate : #title", "change \" /_\""}).ChangeText, "\" /_\"");
-  EXPECT_EQ(Rules({"change   "}).ChangeText, "") << "an empty value changes nothing";
+TEST(RulesFileTest, OnlyALineStartingWithChangeSetsChangeText) {
+  struct Case {
+    Lines lines;
+    const char* changeText;
+  } cases[] = {
+      // A field label holding the word, after the real line, keeps the substitutions.
+      {{"change \" /_\"", "#S = Section (changes yearly) : OPEN,NATURE"}, "\" /_\""},
+      {{"change \" /_\"", "#D = Date exchange dd/mm : #text"}, "\" /_\""},
+      {{"change \" /_\"", "#X = Exchange rate : #title"}, "\" /_\""},
+      // Any other line holding the word inside it sets nothing either.
+      {{"club rules exchange \"d/m\""}, ""},
+      {{"# change \"a/b\""}, ""},
+      // The key in any letter case, after leading blanks; the last such line wins.
+      {{"  \tCHANGE \"a/b\""}, "\"a/b\""},
+      {{"change \"a/b\"", "Change \"c/d\""}, "\"c/d\""},
+      {{"change \"a/b\"", "change   "}, "\"a/b\""},  // an empty value changes nothing
+  };
+  for (const Case& c : cases) {
+    const WorkState s = Rules(c.lines);
+    EXPECT_EQ(s.ChangeText, c.changeText) << c.lines.back();
+  }
+  const WorkState s = Rules({"change \" /_\"", "#D = Date exchange dd/mm : #text"});
+  EXPECT_EQ(s.ChangeFrom[0], ' ');
+  EXPECT_EQ(s.ChangeTo[0], '_');
+  EXPECT_EQ(s.FieldLabels[0], "Date exchange dd/mm");
+}
+
+TEST(RulesFileTest, FieldCodeIsOneUtf8Character) {
+  struct Case {
+    const char* line;
+    const char* code;
+  } cases[] = {
+      {"#\xC3\x89 = \xC3\x89tat : #text", "#\xC3\x89"},              // É, two bytes
+      {"#\xE2\x82\xAC = Price : #number", "#\xE2\x82\xAC"},          // €, three bytes
+      {"#\xF0\x9F\x93\xB7 = Camera : #title", "#\xF0\x9F\x93\xB7"},  // four bytes
+      {"#\xC9 = Latin-1 : #text", "#\xC9"},                          // not UTF-8: one byte
+      {"#\xC3", "#\xC3"},                                            // cut short at the end
+      {"#", "#"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Rules({c.line}).FieldCodes[0], c.code) << c.line;
+
+  const WorkState s = Rules({"file name format = f : #\xC3\x89#\xC3\x88_#T",
+                             "#T = Title : #title", "#\xC3\x88 = Grave : #text",
+                             "#\xC3\x89 = Acute : #text"});
+  EXPECT_EQ(s.FieldOrder, (Slots{2, 1, 0, -1, -1, -1, -1, -1, -1, -1}));
 }
 
 // Lines made of the characters the reader cares about, in any order: nothing reads or writes

@@ -1,5 +1,7 @@
 // The main window's set-up, the step bar, the request form's boxes and placement routines, and
 // the error boundary around handlers.
+#include <QAbstractItemView>
+#include <QFontMetrics>
 #include <QTest>
 #include <QTimer>
 
@@ -101,6 +103,36 @@ TEST_F(Foundation, StatusLineAndActivityLog) {
   EXPECT_EQ(State().LogText, "FILE \"a.jpg\" LOADED 1 kb (1x1) WITHIN SIZE LIMITS\r\nundo crop\r\n");
 }
 
+// At the default width a long file name is shortened in its middle, so the line's end (the size
+// and the verdict) stays readable; the line itself is kept whole.
+TEST_F(Foundation, StatusLineElidesTheFileNameInItsMiddle) {
+  MainForm().FormActivate();
+  const std::string name = "IMG_20240612_" + std::string(60, 'x') + "_holiday_sunset.jpg";
+  const std::string line = "FILE \"" + name + "\" LOADED 480 kb (1024x768) WITHIN SIZE LIMITS";
+  ReportStatus(line);
+  EXPECT_EQ(MainForm().StatusText(), line);
+  const KvStatusBar* bar = MainForm().StatusBar;
+  const QString shown = bar->currentMessage();
+  EXPECT_TRUE(shown.startsWith("FILE \"IMG_2024")) << S(shown);
+  EXPECT_TRUE(shown.endsWith("sunset.jpg\" LOADED 480 kb (1024x768) WITHIN SIZE LIMITS")) << S(shown);
+  EXPECT_TRUE(shown.contains(QChar(0x2026)));
+  EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown), bar->width() - 18);
+  // Wider, the line is shown whole again.
+  MainForm().show();
+  MainForm().resize(1500, 700);
+  EXPECT_EQ(S(bar->currentMessage()), line);
+}
+
+TEST_F(Foundation, MainWindowIsNeverNarrowerThanItsStepButtons) {
+  MainForm().FormActivate();
+  MainForm().show();
+  EnterStep2();
+  MainForm().resize(420, 700);
+  for (KvButton* b : {MainForm().Button1, MainForm().Button2, MainForm().Button3})
+    EXPECT_LE(b->geometry().right(), MainForm().width() - 1) << S(b->text());
+  EXPECT_EQ(MainForm().minimumWidth(), 630);
+}
+
 TEST_F(Foundation, ErrorBoxGeometry) {
   TRequestForm* form = App().RequestForm;
   const std::string longMessage(80, 'W');
@@ -126,6 +158,91 @@ TEST_F(Foundation, ErrorBoxGeometry) {
     ShowError(c.message);
   }
   EXPECT_EQ(Errors().size(), 3u);
+}
+
+// A message wider than the screen allows wraps: the box is as wide as the screen and grows
+// downward, so all of it can be read; on a wide enough screen the same message keeps one line.
+TEST_F(Foundation, LongMessagesWrapToStayOnTheScreen) {
+  SetScreenSizeOverride(1280, 1024);
+  MainForm().setGeometry(320, 162, 640, 700);
+  TRequestForm* form = App().RequestForm;
+  const std::string path = "/home/ann/" + std::string(30, 'x') + "/competition entries 2024/" +
+                           std::string(120, 'y') + "/IMG_0042.jpg";
+  const std::string message = "Cannot read picture file \"" + path + "\": no such file";
+  ASSERT_GT(TextWidth(form->Label1(), message), 1280);
+  const int line = QFontMetrics(form->Label1()->font()).lineSpacing();
+  struct Case {
+    const char* title;
+    std::function<void()> show;
+    int labelHeight;
+    KvButton* button;
+  } cases[] = {{"ERROR", [&] { ShowError(message); }, 30, form->Button3},
+               {"CONFIRM", [&] { AskChoice(message, "yes", "", "no"); }, 24, form->Button1}};
+  for (const Case& c : cases) {
+    Then([&](QDialog& window) {
+      const QRect box = window.geometry();
+      EXPECT_EQ(window.windowTitle(), c.title);
+      EXPECT_EQ(box.width(), 1260) << "as wide as the screen, with room for the frame";
+      EXPECT_EQ(box.left(), 10);
+      EXPECT_LE(box.bottom(), 1023);
+      const QStringList lines = form->Label1()->text().split('\n');
+      EXPECT_GE(lines.size(), 2);
+      for (const QString& l : lines) EXPECT_LE(TextWidth(form->Label1(), S(l)), 1200);
+      const int extra = int(lines.size() - 1) * line;
+      EXPECT_EQ(box.height(), 150 + extra);
+      EXPECT_EQ(form->Label1()->geometry(), QRect(20, 20, 1220, c.labelHeight + extra));
+      EXPECT_EQ(c.button->geometry().top(), 60 + extra) << "the buttons move down with the text";
+      EXPECT_EQ(form->Label1()->text().remove('\n').remove(' '), Q(message).remove(' '))
+          << "nothing of the message is lost";
+      return 2;
+    });
+    c.show();
+  }
+  // On a screen wide enough for one line the box keeps its one-line geometry.
+  SetScreenSizeOverride(4000, 1200);
+  Then([&](QDialog& window) {
+    EXPECT_EQ(window.width(), TextWidth(form->Label1(), message) + 60);
+    EXPECT_EQ(window.height(), 150);
+    EXPECT_EQ(S(form->Label1()->text()), message);
+    return 2;
+  });
+  ShowError(message);
+  EXPECT_EQ(Shown().size(), 3u);
+}
+
+TEST_F(Foundation, RequestFormLooksLikeTheSettingsPage) {
+  TRequestForm* form = App().RequestForm;
+  const Qt::WindowFlags flags = form->windowFlags();
+  EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+  EXPECT_TRUE(flags & Qt::CustomizeWindowHint) << "or a window manager adds its own buttons";
+  EXPECT_EQ(flags, App().LogForm->windowFlags()) << "the same frame as the other dialogs";
+
+  // The designed item height of the drop-down lists.
+  PlaceComboBox(form->ComboBoxes[2], "OPEN,NATURE", 220, 20, 100, 30, clBlack);
+  EXPECT_EQ(form->ComboBoxes[2]->view()->sizeHintForRow(0), 16);
+  EXPECT_EQ(form->ComboBoxes[2]->view()->sizeHintForRow(1), 16);
+}
+
+// Tab follows the tab orders given to PlaceEdit, not the order the edits were made in.
+TEST_F(Foundation, TabFollowsTheTabOrderOfPlaceEdit) {
+  TRequestForm* form = App().RequestForm;
+  PrepareRequestForm(form, "tabs", 500, 200, PanelColor);
+  QLineEdit* e[3] = {form->Edits[0], form->Edits[1], form->Edits[2]};
+  PlaceEdit(e[0], "a", 20, 20, 100, 30, clBlack, 3);
+  PlaceEdit(e[1], "b", 20, 60, 100, 30, clBlack, 1);
+  PlaceEdit(e[2], "c", 20, 100, 100, 30, clBlack, 2);
+  PlaceButton(form->Button1, "save", 20, 150, 60, 30, clBlack, 6);
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  e[1]->setFocus();
+  std::vector<QWidget*> visited = {QApplication::focusWidget()};
+  for (int n = 0; n < 3; ++n) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    visited.push_back(QApplication::focusWidget());
+  }
+  EXPECT_EQ(visited, (std::vector<QWidget*>{e[1], e[2], e[0], form->Button1}));
+  form->hide();
 }
 
 TEST_F(Foundation, ChoiceBoxGeometryAndHiddenButtons) {
@@ -185,6 +302,17 @@ TEST_F(RealModal, ButtonsEscapeAndCloseBoxGiveTheirResults) {
   EXPECT_EQ(AskWith([](TRequestForm* f) { f->close(); }), 2);
   EXPECT_EQ(AskWith([](TRequestForm* f) { QTest::keyClick(f, Qt::Key_Return); }), 6)
       << "Enter presses the default button";
+}
+
+TEST_F(RealModal, EnterClosesTheErrorBoxAndThenPressesYesAgain) {
+  TRequestForm* form = App().RequestForm;
+  QTimer::singleShot(0, form, [form] { QTest::keyClick(form, Qt::Key_Return); });
+  QTimer::singleShot(2000, form, [form] {
+    if (form->isVisible()) form->done(0);  // Enter did nothing: end the box for the test
+  });
+  ShowError("No image");
+  EXPECT_EQ(form->result(), 2) << "closed by Enter";
+  EXPECT_EQ(AskWith([](TRequestForm* f) { QTest::keyClick(f, Qt::Key_Return); }), 6);
 }
 
 TEST_F(Foundation, PlacementRoutines) {

@@ -203,6 +203,36 @@ TEST_F(EntryDetailsForm, RefusedAnswersStopWithTheirMessage) {
   EXPECT_EQ(CurrentPointer(), PointerShape::Default);
 }
 
+// Wherever the focus was left, the form opens on the first box that still needs an answer, with
+// its placeholder selected so typing replaces it; Tab then goes down the rows.
+TEST_F(EntryDetailsForm, FocusStartsOnTheFirstBoxThatNeedsInput) {
+  LoadForSaving(WriteJpeg("photo.jpg", PhotoLike(200, 150, 8)));
+  TRequestForm& form = *App().RequestForm;
+  QWidget* focused = nullptr;
+  std::vector<QWidget*> afterTabs;
+  std::string typed;
+  Then([&](QDialog& window) {
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    focused = QApplication::focusWidget();
+    QTest::keyClicks(focused, "07");
+    typed = S(form.Edits[1]->text());
+    for (int n = 0; n < 2; ++n) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      afterTabs.push_back(QApplication::focusWidget());
+    }
+    window.hide();
+    return 2;
+  });
+  form.ComboBoxes[0]->setFocus();  // where the last showing left it
+  EXPECT_EQ(SaveEntry(), SaveOutcome::DetailsCancelled);
+  EXPECT_EQ(focused, form.Edits[1]) << "the entry number, not the preset member";
+  EXPECT_EQ(typed, "07") << "the placeholder was replaced";
+  EXPECT_EQ(afterTabs, (std::vector<QWidget*>{form.Edits[2], form.Button1}));
+  EXPECT_EQ(S(form.ComboBoxes[0]->currentText()), "1234") << "the member is untouched";
+}
+
 TEST_F(EntryDetailsForm, UndefinedCodeShowsAParameterErrorRow) {
   UseRules({"file name format = x : #M_#Q", "#M = Member number : #member", "#N = Number : #number"});
   LoadForSaving(WriteJpeg("photo.jpg", PhotoLike(200, 150, 7)));

@@ -79,9 +79,10 @@ class SaveWinTest : public GuiTest {
     s.FieldKinds = fresh.FieldKinds;
     s.FieldDigits = fresh.FieldDigits;
     s.FieldOrder = fresh.FieldOrder;
-    s.WidthLimit = fresh.WidthLimit;
-    s.HeightLimit = fresh.HeightLimit;
-    s.SizeLimit = fresh.SizeLimit;
+    // Rules that give no limits (a field list tried out) keep the earlier ones.
+    if (fresh.WidthLimit > 0) s.WidthLimit = fresh.WidthLimit;
+    if (fresh.HeightLimit > 0) s.HeightLimit = fresh.HeightLimit;
+    if (fresh.SizeLimit > 0) s.SizeLimit = fresh.SizeLimit;
   }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }

@@ -1,4 +1,5 @@
 #include "saving/EntryDetails.h"
+#include "config/RulesFile.h"
 
 #include <gtest/gtest.h>
 
@@ -116,22 +117,81 @@ TEST(ComposeEntryName, NoTemplateAndParameterErrors) {
   EXPECT_EQ(ComposeEntryName(s, {"1234", "07", "a"}).message, "No file format");
   EXPECT_EQ(EntryFormRefusal(ClubState()), "");
 
-  // Fewer codes than fields: the extra row has no definition.
+  // A template code without a definition gives the parameter error row.
   s = ClubState();
-  s.FileNameTemplate = "#M_#N";
-  s.FieldOrder = {0, 1, -1, -1, -1, -1, -1, -1, -1, -1};
+  s.FileNameTemplate = "#M_#Z_#N";
+  s.FieldOrder = {0, -1, 1, -1, -1, -1, -1, -1, -1, -1};
   EntryForm form = BuildEntryForm(s);
   ASSERT_EQ(form.rows.size(), 3u);
-  EXPECT_EQ(form.rows[2].kind, RowKind::ParameterError);
-  EXPECT_EQ(form.rows[2].label, "?? parameter error");
-  EXPECT_FALSE(form.rows[2].hasEdit || form.rows[2].hasCombo);
-  EntryNameResult r = ComposeEntryName(s, {"1234", "07", "whatever"});
+  EXPECT_EQ(form.rows[1].kind, RowKind::ParameterError);
+  EXPECT_EQ(form.rows[1].label, "?? parameter error");
+  EXPECT_FALSE(form.rows[1].hasEdit || form.rows[1].hasCombo);
+  EntryNameResult r = ComposeEntryName(s, {"1234", "whatever", "07"});
   EXPECT_FALSE(r.Ok());
   EXPECT_EQ(r.message, "Parameter error");
   // Rows before it are checked first.
-  EXPECT_EQ(ComposeEntryName(s, {"1234", "x", ""}).message, "Value for \"Entry number\" not a number");
+  s.FieldOrder = {1, -1, 0, -1, -1, -1, -1, -1, -1, -1};
+  EXPECT_EQ(ComposeEntryName(s, {"x", "", "1234"}).message, "Value for \"Entry number\" not a number");
   s.FieldOrder[0] = -1;
   EXPECT_EQ(ComposeEntryName(s, {"", "x", ""}).message, "Parameter error");
+}
+
+// The club's rules with a fourth definition the template does not use: three rows, and the save
+// goes through.
+TEST(ComposeEntryName, DefinitionsTheTemplateDoesNotUseMakeNoRow) {
+  struct Case {
+    std::vector<std::string> fields;  // definitions, in file order
+    std::vector<std::string> answers;
+    std::string expected;             // the name, or the error box text
+  } cases[] = {
+      {{"#M = Member number : #member", "#N = Entry number : #number/2", "#T = Title : #title",
+        "#C = Section : OPEN,NATURE"},
+       {"1234", "07", "Red rose"},
+       "1234_07_Red_rose"},
+      // The unused definition first: the rows still follow the template.
+      {{"#C = Section : OPEN,NATURE", "#M = Member number : #member",
+        "#N = Entry number : #number/2", "#T = Title : #title"},
+       {"1234", "07", "Red rose"},
+       "1234_07_Red_rose"},
+      // A template code without a definition still refuses the save.
+      {{"#C = Section : OPEN,NATURE", "#M = Member number : #member",
+        "#N = Entry number : #number/2"},
+       {"1234", "07", "Red rose"},
+       "Parameter error"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"width <= 800 pixels", "height <= 600 pixels",
+                                      "file size <= 250 kb",
+                                      "file name format = member_number_title : #M_#N_#T"};
+    lines.insert(lines.end(), c.fields.begin(), c.fields.end());
+    lines.push_back("change \" /_\"");
+    lines.push_back("end of data");
+    WorkState s;
+    ReadRulesLines(s, lines);
+    s.MemberId = "1234";
+    const EntryForm form = BuildEntryForm(s);
+    ASSERT_EQ(form.rows.size(), 3u) << c.expected;
+    EXPECT_EQ(form.height, 30 * 3 + 120);
+    for (size_t k = 0; k < 3; ++k)  // only #T can lack its definition
+      EXPECT_EQ(form.rows[k].kind == RowKind::ParameterError,
+                k == 2 && c.expected == "Parameter error")
+          << form.rows[k].label;
+    const EntryNameResult r = ComposeEntryName(s, c.answers);
+    EXPECT_EQ(r.Ok() ? r.name : r.message, c.expected);
+  }
+}
+
+TEST(ComposeEntryName, NonAsciiFieldCodes) {
+  WorkState s;
+  ReadRulesLines(s, {"file name format = f : #\xC3\x89-#T!", "#T = Title : #title",
+                     "#\xC3\x89 = \xC3\x89tat : A,B"});
+  const EntryForm form = BuildEntryForm(s);
+  ASSERT_EQ(form.rows.size(), 2u);
+  EXPECT_EQ(form.rows[0].label, "\xC3\x89tat");
+  EXPECT_EQ(form.rows[1].label, "Title");
+  const EntryNameResult r = ComposeEntryName(s, {"B", "Rose"});
+  ASSERT_TRUE(r.Ok()) << r.message;
+  EXPECT_EQ(r.name, "B-Rose!") << "no byte of the code is left in the name";
 }
 
 TEST(ComposeEntryName, NoFieldsGiveTheWholeTemplate) {
@@ -221,6 +281,33 @@ TEST(EntryForm, RowsAndGeometry) {
   EXPECT_EQ(ComposeEntryName(s, answers).message, "Value for \"Notes\" missing");
   answers[3] = "first go";
   EXPECT_EQ(ComposeEntryName(s, answers).name, "1234_12_IMG_0042_first_go_OPEN");
+}
+
+TEST(EntryForm, FirstRowNeedingInput) {
+  struct Case {
+    std::vector<std::string> fields;  // the template is #A_#B_#C with the first ones defined
+    std::string memberId, titleDefault;
+    int row;
+  } cases[] = {
+      {{"#A = Member : #member", "#B = Number : #number", "#C = Title : #title"}, "1234", "x", 1},
+      {{"#A = Member : #member", "#B = Number : #number"}, "", "x", 0},  // no member given yet
+      {{"#A = Title : #title", "#B = Section : OPEN,NATURE", "#C = Note : #text"}, "*", "x", 2},
+      {{"#A = Title : #title", "#B = Section : OPEN,NATURE"}, "*", "", 0},
+      // Every box already answered: the first box.
+      {{"#A = Section : OPEN,NATURE", "#B = Title : #title"}, "*", "rose", 0},
+      // Rows without a box are passed over.
+      {{"#Q = Title : #title", "#B = Number : #number"}, "*", "rose", 1},
+      {{}, "*", "rose", -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = {"file name format = f : #A_#B_#C"};
+    lines.insert(lines.end(), c.fields.begin(), c.fields.end());
+    WorkState s;
+    ReadRulesLines(s, lines);
+    s.MemberId = c.memberId;
+    s.TitleDefault = c.titleDefault;
+    EXPECT_EQ(FirstRowNeedingInput(BuildEntryForm(s)), c.row) << c.fields.size() << c.memberId;
+  }
 }
 
 TEST(EntryForm, YearAndMonthPreselectionInDecember) {

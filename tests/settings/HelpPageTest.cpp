@@ -112,7 +112,8 @@ TEST_F(HelpPage, MemoAsDesigned) {
   std::string joined;
   for (const auto& line : HelpTextLines()) joined += (joined.empty() ? "" : "\n") + line;
   EXPECT_EQ(S(memo->toPlainText()), joined) << "Tab characters stay in the text";
-  EXPECT_FALSE(memo->isReadOnly());
+  EXPECT_TRUE(memo->isReadOnly()) << "the program's own text";
+  EXPECT_TRUE(memo->textInteractionFlags() & Qt::TextSelectableByMouse);
   EXPECT_FALSE(memo->tabChangesFocus());
   EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -136,7 +137,9 @@ TEST_F(HelpPage, ShownAt540CentredWithTheNormalPointer) {
   EXPECT_EQ(Shown().size(), 1u);
 }
 
-TEST_F(HelpPage, TabTypesATabAndEditsSurviveTheNextShowing) {
+// Typing changes nothing, yet the text can be selected (and copied); Escape closes the page.
+TEST_F(HelpPage, TextIsReadOnlyButSelectableAndEscapeCloses) {
+  const QString original = Page().Memo1->toPlainText();
   Then([&](QDialog& window) {
     window.show();
     window.activateWindow();
@@ -146,17 +149,19 @@ TEST_F(HelpPage, TabTypesATabAndEditsSurviveTheNextShowing) {
     memo->moveCursor(QTextCursor::Start);
     QTest::keyClick(memo, Qt::Key_Tab);
     QTest::keyClicks(memo, "Club copy ");
-    EXPECT_TRUE(memo->hasFocus()) << "Tab stays in the memo";
-    window.close();
-    return 2;
-  });
-  Then([&](QDialog&) {
-    EXPECT_EQ(S(Page().Memo1->document()->firstBlock().text()),
-              "\tClub copy KESTROVANE   Version 2.5  October 2011");
+    QTest::keyClick(memo, Qt::Key_Delete);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), original) << "typing does not change the text";
+    QTest::keyClick(memo, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(S(memo->textCursor().selectedText()), "KESTROVANE   Version 2.5  October 2011")
+        << "the first line can be selected from the keyboard";
+    QTest::keyClick(memo, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible()) << "Escape closes the page";
+    EXPECT_EQ(window.result(), 2);
     return 2;
   });
   ShowHelpPage();
-  ShowHelpPage();
+  EXPECT_EQ(Page().Memo1->toPlainText(), original);
 }
 
 TEST_F(HelpPage, ShortcutDescriptionsAndStepsAlignAtTheTabStops) {

@@ -66,7 +66,7 @@ TEST_F(Shortcuts, UndoInStepFive) {
     int undoWidth;  // 0: empty copy
     bool restored;
   } cases[] = {{"before a save", false, 100, true},
-               {"any size", false, 900, true},
+               {"a copy over the limits stays put, as with back", false, 900, false},
                {"after a save", true, 100, true},
                {"empty copy", false, 0, false}};
   for (const auto& c : cases) {
@@ -89,6 +89,41 @@ TEST_F(Shortcuts, UndoInStepFive) {
     }
     EXPECT_EQ(State().FileConforms, !(c.afterSave && c.restored)) << c.name;
   }
+}
+
+// Fitted in step 3, saved, then Ctrl+Z in step 5 would bring back the unfitted copy kept before
+// the fit; "no" and "yes" would then save it as the entry.
+TEST_F(Shortcuts, UndoAfterASaveNeverBringsBackAPictureOverTheLimits) {
+  StartComplete();
+  LoadBmp("big.bmp", 800, 600);
+  Click(MainForm().Button1);  // yes
+  Click(MainForm().Button1);  // no crop: fitted to 400 x 300
+  ASSERT_EQ(Work().Width(), 400);
+  AnswerSaveQuestions();
+  Key(Qt::Key_S);
+  ASSERT_EQ(State().Step, 5);
+  const std::string firstEntry = State().PicturePath;
+  const BitmapPtr saved = State().WorkBitmap;
+  Key(Qt::Key_Z);
+  EXPECT_EQ(State().WorkBitmap, saved);
+  EXPECT_EQ(State().Step, 5) << "nothing to undo";
+  EXPECT_EQ(S(MainForm().Label1->text()), "Save the image again?");
+
+  // Whatever brings an oversized picture to step 5, the save refuses it.
+  State().WorkBitmap = MakeBitmap(Pattern(800, 600));
+  State().FileConforms = false;
+  const std::string statusBefore = Status();
+  const size_t shownBefore = Shown().size();
+  Click(MainForm().Button1);  // yes: save again
+  ASSERT_EQ(Shown().size(), shownBefore + 1) << "only the error box, no details form";
+  EXPECT_EQ(Errors().back(), "The picture is 800x600 pixels, over the limits of 400x300 pixels");
+  EXPECT_EQ(State().Step, 5);
+  EXPECT_EQ(State().PicturePath, firstEntry);
+  EXPECT_EQ(Status(), statusBefore);
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_))
+    entries += e.path().extension() == ".jpg";
+  EXPECT_EQ(entries, 1) << "only the first save wrote an entry";
 }
 
 TEST_F(Shortcuts, ClearEmptiesThePictureOnly) {
