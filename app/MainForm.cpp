@@ -7,6 +7,7 @@
 
 #include "app/Startup.h"
 #include "app/Windows.h"
+#include "config/RulesLocation.h"
 #include "dialogs/HelpPage.h"
 #include "display/FullScreen.h"
 #include "forms/MainFormDesign.h"
@@ -101,7 +102,7 @@ void TMainForm::WindowSetUp() {
   State.ShowSetupPage = true;
   State.MemberId = "*";
   State.ProgramPath = S(QCoreApplication::applicationFilePath());
-  State.RulesPath = ChangeExtension(State.ProgramPath, ".txt");
+  State.RulesPath = RulesPathFor(State.ProgramPath);  // where the start-up looks first
   if (State.RulesPath.empty()) State.RulesPath = "kestrovane.txt";
   State.FieldCount = 0;
 }
