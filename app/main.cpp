@@ -1,20 +1,16 @@
-#include <QApplication>
 #include <QTimer>
 
+#include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/Windows.h"
-#include "platform/CommandLine.h"
 
 int main(int argc, char** argv) {
-  kv::SetCommandLine(argc, argv);
-  QApplication application(argc, argv);
-  QApplication::setApplicationName("Kestrovane");
-  QApplication::setApplicationDisplayName("Kestrovane");
+  const auto application = kv::MakeApplication(argc, argv);
   kv::CreateWindows();
   kv::App().MainForm->show();
   // The first activation sets up the window; a window manager may never activate it, so ask too.
   QTimer::singleShot(0, kv::App().MainForm, [] { kv::Guarded([] { kv::App().MainForm->FormActivate(); }); });
-  const int result = application.exec();
+  const int result = application->exec();
   kv::DestroyWindows();
   return result;
 }
