@@ -1,8 +1,9 @@
 # Two entry points: `make run` builds and starts the program, `make test` builds and runs every test.
+# `make package` builds the Debian package.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -18,6 +19,10 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# A Debian package of the installed program in $(BUILD): kestrovane_<version>_<arch>.deb.
+package: build
+	@cd $(BUILD) && cpack
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do "$$b"; done

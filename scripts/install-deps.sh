@@ -2,7 +2,9 @@
 # Installs the Debian packages the build, the tests and the program need, when any is missing.
 set -euo pipefail
 packages=(qt6-base-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
-          fonts-liberation fonts-dejavu-core)
+          fonts-liberation fonts-dejavu-core
+          # checking the installed menu entry and AppStream description; building the package
+          desktop-file-utils appstream dpkg-dev file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
