@@ -5,11 +5,12 @@ set(CPACK_PACKAGE_NAME kestrovane)
 set(CPACK_PACKAGE_VENDOR "The Kestrovane developers")
 set(CPACK_PACKAGE_CONTACT "The Kestrovane developers <developers@kestrovane.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turn a photograph into a photo-club competition entry")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Kestrovane makes a competition entry for a photographic club from a photograph: a JPEG file "
-    "within the club's width, height and file-size limits, named by the club's file-name format, "
-    "in five steps (load, rotate, crop and fit, sharpen, save). kestrovane-cli makes the same "
-    "entries without the window.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Kestrovane makes a competition entry for a photographic club from a photograph: a JPEG "
+       "file within the club's width, height and file-size limits, named by the club's file-name "
+       "format, in five steps (load, rotate, crop and fit, sharpen, save). kestrovane-cli makes "
+       "the same entries without the window. A club's rules file goes in "
+       "/etc/xdg/kestrovane/rules.txt or ~/.config/kestrovane/rules.txt.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
