@@ -16,7 +16,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 expected=(bin/kestrovane bin/kestrovane-cli
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
-  share/man/man1/kestrovane-cli.1
+  share/man/man1/kestrovane-cli.1.gz
   share/doc/kestrovane/README.md share/doc/kestrovane/sample-rules.txt)
 for size in 16 24 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 diff <(printf '%s\n' "${expected[@]}" | sort) <(cd "$usr" && find . -type f -printf '%P\n' | sort) ||
@@ -43,9 +43,9 @@ for png in "$usr"/share/icons/hicolor/*/apps/$id.png; do
 done
 
 # Every option of --help has its entry in the manual page ("\-" is roff's minus).
-man=$usr/share/man/man1/kestrovane-cli.1
+man=$(gzip -dc "$usr/share/man/man1/kestrovane-cli.1.gz")
 for option in $("$usr/bin/kestrovane-cli" --help | grep -o -- '--[a-z-]*' | sort -u); do
-  grep -qF -- "${option//-/\\-}" "$man" || fail "the manual page lacks $option"
+  grep -qF -- "${option//-/\\-}" <<<"$man" || fail "the manual page lacks $option"
 done
 
 # The installed program finds a club's rules where the lookup reads, and none is installed.
