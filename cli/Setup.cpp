@@ -79,7 +79,8 @@ WorkState PrepareState(const CliOptions& o, const std::string& programPath) {
   if (!missing.empty()) {
     std::string where;
     if (!o.rulesPath && !rules.found)
-      for (const std::string& line : NoRulesFileLines(rules)) where += " " + Trim(line);
+      for (const std::string& line : NoRulesFileLines(rules))
+        where += (where.empty() ? ". " : " ") + Trim(line);
     throw UsageError("settings incomplete: " + missing +
                      " (--member, --width, --height and --size supply them)" + where);
   }
