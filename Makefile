@@ -1,9 +1,10 @@
 # Two entry points: `make run` builds and starts the program, `make test` builds and runs every test.
+# `make package` builds the Debian package.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.inc')
 
-.PHONY: deps configure build run test bench clean format format-check
+.PHONY: deps configure build run test bench package clean format format-check
 
 deps:
 	@scripts/install-deps.sh
@@ -19,6 +20,10 @@ run: build
 
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# A Debian package of the installed program in $(BUILD): kestrovane_<version>_<arch>.deb.
+package: build
+	@cd $(BUILD) && cpack
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do "$$b"; done

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/Startup.h"
+#include "config/RulesLocation.h"
 #include "forms/Windows.h"
 #include "dialogs/HelpPage.h"
 #include "display/FullScreen.h"
@@ -101,7 +102,7 @@ void TMainForm::WindowSetUp() {
   State.ShowSetupPage = true;
   State.MemberId = "*";
   State.ProgramPath = S(QCoreApplication::applicationFilePath());
-  State.RulesPath = ChangeExtension(State.ProgramPath, ".txt");
+  State.RulesPath = RulesPathFor(State.ProgramPath);  // where the start-up looks first
   if (State.RulesPath.empty()) State.RulesPath = "kestrovane.txt";
   State.FieldCount = 0;
 }

@@ -5,8 +5,10 @@
 #include "core/StartupPicture.h"
 #include "app/StepBar.h"
 #include "config/RulesFile.h"
+#include "config/RulesLocation.h"
 #include "config/SettingsForm.h"
 #include "config/UserDataFile.h"
+#include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
@@ -17,13 +19,15 @@ namespace kv {
 namespace {
 // The first argument of the command line; a link that cannot be read is reported and gives none.
 std::string StartupPath() {
-  std::string cmd = CommandLine();
   std::string path;
-  Guarded([&] {
-    GetStartupPicture(cmd);
-    path = GetStartupPicture(cmd);
-  });
+  Guarded([&] { path = StartupPictureFrom(CommandArguments(), CommandLine()); });
   return path;
+}
+
+void TellNoRulesFile(const RulesLookup& rules) {
+  const std::vector<std::string> lines = NoRulesFileLines(rules);
+  for (const std::string& line : lines) AddToLog(line);
+  ShowInformation(lines);
 }
 }  // namespace
 
@@ -31,11 +35,17 @@ void RunStartupConfiguration() {
   WorkState& s = State();
   TMainForm& form = MainForm();
   const int cx = ScreenWidth() / 2, cy = ScreenHeight() / 2;
-  s.UserDataPath = UserDataPathFor(AppDataFolder(), s.RulesPath);
+  const RulesLookup rules = FindRulesFile(s.ProgramPath);
+  s.RulesPath = rules.path;
+  // The user data file keeps its name wherever the club's rules were found.
+  s.UserDataPath = UserDataPathFor(AppDataFolder(), rules.besideProgram());
   if (s.UserDataPath.empty())
     ShowStandardError("No folder for the user's settings could be found or made (set HOME or "
                       "XDG_CONFIG_HOME): settings and the activity log will not be kept.");
-  if (FileExists(s.RulesPath)) Guarded([&] { ReadRulesFile(s); });
+  if (rules.found)
+    Guarded([&] { ReadRulesFile(s); });
+  else
+    TellNoRulesFile(rules);
   if (FileExists(s.UserDataPath)) Guarded([&] { ReadUserDataFile(s); });
   Display().DisplayArea = ComputeDisplayArea();
   Guarded([&] { DrawFitted(s.WorkBitmap, Display().DisplayArea, Display().ImageRect); });

@@ -94,11 +94,13 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
     else if (name == "--log") o.log = true;
     else if (name == "--help" || name == "-h") o.help = true;
     else if (name == "--version") o.version = true;
+    else if (name == "--print-rules-path") o.printRulesPath = true;
     else throw UsageError("unknown option " + name);
   }
   if (o.userDataPath && o.noUserData)
     throw UsageError("--user-data and --no-user-data exclude each other");
-  if (!o.help && !o.version && o.pictures.empty()) throw UsageError("no picture given");
+  if (!o.help && !o.version && !o.printRulesPath && o.pictures.empty())
+    throw UsageError("no picture given");
   return o;
 }
 
@@ -109,7 +111,9 @@ width and height limits, sharpen, then save as a JPEG just within the file size 
 the club's file-name format. A JPEG that already meets every limit and is not turned, cropped or
 sharpened is copied unchanged.
 
-  --rules FILE         the club's rules file (default: kestrovane.txt beside the program)
+  --rules FILE         the club's rules file (default: the first found of kestrovane.txt
+                       beside the program, $XDG_CONFIG_HOME/kestrovane/rules.txt and
+                       kestrovane/rules.txt under each of $XDG_CONFIG_DIRS, /etc/xdg by default)
   --user-data FILE     the user data file to read limits and member from (default: the
                        program's own in the application-data folder); never written
   --no-user-data       read no user data file
@@ -124,10 +128,12 @@ sharpened is copied unchanged.
   --out FOLDER         folder for the entries (default: each picture's folder)
   --overwrite          replace an existing entry file (never the picture being read)
   --log                print each picture's activity lines and status line
+  --print-rules-path   print the rules file a run would read, and do nothing else
   --help  --version
 
 Standard output: one line per written entry, its path. Exit status: 0 every entry written,
-1 some picture failed (one line each on standard error), 2 usage error.
+1 some picture failed (one line each on standard error), 2 usage error. With
+--print-rules-path: 0 and the path when a rules file is found, 1 when none is.
 )";
 }
 

@@ -18,7 +18,7 @@ class UsageError : public std::runtime_error {
 };
 
 struct CliOptions {
-  std::optional<std::string> rulesPath;     // default: kestrovane.txt beside the program
+  std::optional<std::string> rulesPath;     // default: the one the window finds
   std::optional<std::string> userDataPath;  // default: the program's own user data file
   bool noUserData = false;
   std::optional<int> width, height, size;
@@ -28,7 +28,7 @@ struct CliOptions {
   double sharpenAmount = 0;  // 0: no sharpening; 50 low, 80 high
   std::vector<std::pair<std::string, std::string>> answers;  // field code, answer, in order given
   std::optional<std::string> outFolder;
-  bool overwrite = false, log = false, help = false, version = false;
+  bool overwrite = false, log = false, help = false, version = false, printRulesPath = false;
   std::vector<std::string> pictures;
 };
 

@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include "config/RulesFile.h"
+#include "config/RulesLocation.h"
 #include "config/SettingsValues.h"
+#include "config/TextRoutines.h"
 #include "config/UserDataFile.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -39,21 +41,28 @@ bool TemplateHasCode(const WorkState& s, const std::string& code) {
 
 }  // namespace
 
-std::string DefaultRulesPath(const std::string& programPath) {
-  return FolderPart(programPath) + "kestrovane.txt";
+RulesLookup FindWindowRulesFile(const std::string& programPath) {
+  return FindRulesFile(FolderPart(programPath) + "kestrovane");
+}
+
+std::string RulesPathInUse(const CliOptions& options, const std::string& programPath) {
+  if (options.rulesPath) return *options.rulesPath;
+  const RulesLookup rules = FindWindowRulesFile(programPath);
+  return rules.found ? rules.path : std::string();
 }
 
 WorkState PrepareState(const CliOptions& o, const std::string& programPath) {
   WorkState s;
   s.ProgramPath = programPath;
-  s.RulesPath = o.rulesPath.value_or(DefaultRulesPath(programPath));
+  const RulesLookup rules = FindWindowRulesFile(programPath);
+  s.RulesPath = o.rulesPath.value_or(rules.path);
   if (o.rulesPath) RequireFile("rules file", s.RulesPath);
   if (o.noUserData)
     s.UserDataPath.clear();
   else if (o.userDataPath)
     RequireFile("user data file", s.UserDataPath = *o.userDataPath);
-  else  // the window's own file, whichever rules file was named
-    s.UserDataPath = UserDataPathFor(AppDataFolder(), DefaultRulesPath(programPath));
+  else  // the window's own file, whichever rules file was used
+    s.UserDataPath = UserDataPathFor(AppDataFolder(), rules.besideProgram());
   try {
     ReadRulesFile(s);
     if (!s.UserDataPath.empty()) ReadUserDataFile(s);
@@ -67,9 +76,14 @@ WorkState PrepareState(const CliOptions& o, const std::string& programPath) {
   s.SetDateDefaults(CurrentLocalDate());
 
   const std::string missing = MissingSettings(s);
-  if (!missing.empty())
+  if (!missing.empty()) {
+    std::string where;
+    if (!o.rulesPath && !rules.found)
+      for (const std::string& line : NoRulesFileLines(rules))
+        where += (where.empty() ? ". " : " ") + Trim(line);
     throw UsageError("settings incomplete: " + missing +
-                     " (--member, --width, --height and --size supply them)");
+                     " (--member, --width, --height and --size supply them)" + where);
+  }
   s.SettingsValid = true;
 
   if (o.outFolder && !std::filesystem::is_directory(*o.outFolder))

@@ -6,11 +6,16 @@
 
 #include "core/WorkState.h"
 #include "cli/Options.h"
+#include "config/RulesLocation.h"
 
 namespace kv::cli {
 
-// The rules file the window reads: kestrovane.txt in the program's folder.
-std::string DefaultRulesPath(const std::string& programPath);
+// The rules file the window would read: kestrovane.txt in this program's folder first, then the
+// configuration folders (see FindRulesFile).
+RulesLookup FindWindowRulesFile(const std::string& programPath);
+
+// The rules file a run would read: --rules, else the one found; empty when none is found.
+std::string RulesPathInUse(const CliOptions& options, const std::string& programPath);
 
 // Throws UsageError for a named file that is missing or unreadable, an --out that is no folder, a
 // --set code the file-name format does not have, and settings the settings page would ask for

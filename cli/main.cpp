@@ -10,7 +10,9 @@
 #include "cli/EntryJob.h"
 #include "cli/Options.h"
 #include "cli/Setup.h"
+#include "config/RulesLocation.h"
 #include "config/TextRoutines.h"
+#include "platform/Files.h"
 
 namespace {
 
@@ -35,6 +37,20 @@ void Out(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
 }
 
+// The rules file a run would read; none found is a failure that says where to put one.
+int PrintRulesPath(const kv::cli::CliOptions& options, const std::string& programPath) {
+  const std::string path = kv::cli::RulesPathInUse(options, programPath);
+  if (!path.empty() && kv::FileExists(path)) {
+    Out(path);
+    return kAllWritten;
+  }
+  if (options.rulesPath)
+    throw kv::cli::UsageError("rules file \"" + *options.rulesPath + "\" not found");
+  for (const std::string& line : kv::NoRulesFileLines(kv::cli::FindWindowRulesFile(programPath)))
+    std::fprintf(stderr, "%s\n", line.c_str());
+  return kSomeFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +68,9 @@ int main(int argc, char** argv) {
       Out("kestrovane-cli, " + kv::Trim(kv::VersionTitle));
       return kAllWritten;
     }
-    state = PrepareState(options, ProgramPath(argc > 0 ? argv[0] : nullptr));
+    const std::string programPath = ProgramPath(argc > 0 ? argv[0] : nullptr);
+    if (options.printRulesPath) return PrintRulesPath(options, programPath);
+    state = PrepareState(options, programPath);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "kestrovane-cli: %s\nTry 'kestrovane-cli --help' for more.\n",
                  OneLine(e.what()).c_str());

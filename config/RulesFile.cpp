@@ -92,10 +92,6 @@ void DeriveChangePairs(WorkState& state) {
 }
 }  // namespace
 
-std::string RulesPathFor(const std::string& programPath) {
-  return ChangeExtension(programPath, ".txt");
-}
-
 void ReadRulesLines(WorkState& state, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (LowerAscii(line) == "end of data") break;

@@ -9,9 +9,6 @@
 
 namespace kv {
 
-// The program's path with its extension replaced by ".txt" (no extension: ".txt" is appended).
-std::string RulesPathFor(const std::string& programPath);
-
 // Applies the rules lines to the state: every key is searched on every line; a line that is "end of
 // data" in any letter case ends the reading. Then derives FieldOrder and the substitution pairs.
 void ReadRulesLines(WorkState& state, const std::vector<std::string>& lines);

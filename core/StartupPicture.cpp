@@ -17,6 +17,18 @@ size_t ReadAt(std::FILE* file, long offset, unsigned char* buffer, size_t count)
   if (std::fseek(file, offset, SEEK_SET) != 0) return 0;
   return std::fread(buffer, 1, count, file);
 }
+std::string FollowLink(const std::string& path) {
+  if (path.size() >= 4 && LowerAscii(path.substr(path.size() - 4)) == ".lnk")
+    return ReadLinkTarget(path);
+  return path;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 }  // namespace
 
 std::string ReadLinkTarget(const std::string& path) {
@@ -48,9 +60,36 @@ std::string GetStartupPicture(std::string& cmd) {
   }
   cmd = Trim(cmd);
   token = Trim(token);
-  if (token.size() >= 4 && LowerAscii(token.substr(token.size() - 4)) == ".lnk")
-    token = ReadLinkTarget(token);
-  return token;
+  return FollowLink(token);
+}
+
+std::string LocalPathOfArgument(const std::string& argument) {
+  const std::string scheme = "file://";
+  if (LowerAscii(argument.substr(0, scheme.size())) != scheme) return argument;
+  const size_t slash = argument.find('/', scheme.size());
+  if (slash == std::string::npos) return argument;
+  const std::string host = LowerAscii(argument.substr(scheme.size(), slash - scheme.size()));
+  if (!host.empty() && host != "localhost") return argument;
+  std::string path;
+  for (size_t i = slash; i < argument.size(); ++i) {
+    const int high = i + 2 < argument.size() ? HexValue(argument[i + 1]) : -1;
+    const int low = high >= 0 ? HexValue(argument[i + 2]) : -1;
+    if (argument[i] == '%' && low >= 0) {
+      path += char(high * 16 + low);
+      i += 2;
+    } else {
+      path += argument[i];
+    }
+  }
+  return path;
+}
+
+std::string StartupPictureFrom(const std::vector<std::string>& arguments, std::string commandLine) {
+  if (arguments.empty()) {
+    GetStartupPicture(commandLine);  // the program's own path
+    return GetStartupPicture(commandLine);
+  }
+  return arguments.size() < 2 ? std::string() : FollowLink(LocalPathOfArgument(arguments[1]));
 }
 
 }  // namespace kv

@@ -3,6 +3,7 @@
 // command line text, and the reading of a Windows shell link (".lnk") to the path of its target.
 // Plain C++; paths are byte strings.
 #include <string>
+#include <vector>
 
 namespace kv {
 
@@ -20,5 +21,16 @@ std::string GetStartupPicture(std::string& cmd);
 //   Cannot read shortcut file "<path>": <reason>
 // when the file cannot be opened.
 std::string ReadLinkTarget(const std::string& path);
+
+// An argument as a file path: a file:// URI (what an "open with" launcher may pass) becomes its
+// path, percent escapes decoded, when its host is empty or "localhost"; anything else is returned
+// as given.
+std::string LocalPathOfArgument(const std::string& argument);
+
+// The start-up path. Given an argument vector (program path first), its second entry exactly as
+// given, so blanks and double quotes in a path survive, with LocalPathOfArgument applied; without
+// one (a system that gives the command line as one text), the second token of commandLine. Either
+// way a path ending in ".lnk" becomes the link's target. Empty when there is no argument.
+std::string StartupPictureFrom(const std::vector<std::string>& arguments, std::string commandLine);
 
 }  // namespace kv

@@ -217,4 +217,20 @@ ModalResult AskChoice(const std::string& message, const std::string& first, cons
   return ShowModal(*form);
 }
 
+void ShowInformation(const std::vector<std::string>& lines) {
+  TRequestForm* form = App().RequestForm;
+  int w = 180;
+  std::string text;
+  for (const std::string& line : lines) {
+    w = std::max(w, TextWidth(form->Label1(), line));
+    text += (text.empty() ? "" : "\n") + line;
+  }
+  const int h = 20 * int(lines.size()) + 10;
+  PrepareRequestForm(form, "INFORMATION", w + 60, h + 90, PanelColor);
+  PlaceLabel(form->Label1(), text, 20, 20, w + 20, h, clBlack);
+  PlaceButton(form->Button3, "accept", w / 2, h + 30, 60, 24, clBlack, ModalResult::Cancel);
+  SetPointer(PointerShape::Default);
+  ShowModal(*form);
+}
+
 }  // namespace kv

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "platform/Modal.h"
 #include "platform/Widgets.h"
@@ -48,6 +49,8 @@ void PlaceEdit(QLineEdit* edit, const std::string& text, int left, int top, int 
 
 // The message with one "accept" button, titled "ERROR".
 void ShowError(const std::string& message);
+// The lines one below the other with one "accept" button, titled "INFORMATION".
+void ShowInformation(const std::vector<std::string>& lines);
 // The message with a button for each non-empty caption, titled "CONFIRM": Yes, No or Cancel for
 // the first, second and third (Cancel too for Escape and the close box).
 ModalResult AskChoice(const std::string& message, const std::string& first, const std::string& second,

@@ -102,6 +102,13 @@ const std::vector<std::string>& HelpTextLines() {
       "Dropping a desktop icon or folder entry of a \".jpg\" or \".bmp\" file",
       "onto the Kestrovane program icon opens that image file as soon as the",
       "program starts.",
+      "",
+      "The club's limits and file name format come from a rules file that",
+      "the club hands out. The first of these files that exists is used:",
+      "   kestrovane.txt beside the program file itself",
+      "   ~/.config/kestrovane/rules.txt for one user ($XDG_CONFIG_HOME)",
+      "   /etc/xdg/kestrovane/rules.txt for everyone on the computer",
+      "A sample is installed as /usr/share/doc/kestrovane/sample-rules.txt.",
   };
   return lines;
 }

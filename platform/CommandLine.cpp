@@ -7,6 +7,10 @@ std::string& Stored() {
   static std::string text;
   return text;
 }
+std::vector<std::string>& StoredArguments() {
+  static std::vector<std::string> arguments;
+  return arguments;
+}
 }  // namespace
 
 std::string QuoteArguments(int argc, const char* const* argv) {
@@ -20,7 +24,11 @@ std::string QuoteArguments(int argc, const char* const* argv) {
   return text;
 }
 
-void SetCommandLine(int argc, char** argv) { Stored() = QuoteArguments(argc, argv); }
+void SetCommandLine(int argc, char** argv) {
+  Stored() = QuoteArguments(argc, argv);
+  StoredArguments().assign(argv, argv + argc);
+}
+const std::vector<std::string>& CommandArguments() { return StoredArguments(); }
 const std::string& CommandLine() { return Stored(); }
 
 }  // namespace kv

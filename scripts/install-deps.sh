@@ -4,7 +4,9 @@
 set -euo pipefail
 packages=(qt6-base-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
           fonts-liberation fonts-dejavu-core
-          xvfb xauth x11-utils)  # the window-title test reads captions on a virtual X screen
+          xvfb xauth x11-utils  # the window-title test reads captions on a virtual X screen
+          # checking the installed menu entry and AppStream description; building the package
+          desktop-file-utils appstream dpkg-dev file)
 if [ "${1:-}" = ci ]; then
   packages+=(clang libclang-rt-14-dev clang-format git)
 fi

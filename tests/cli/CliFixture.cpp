@@ -121,7 +121,8 @@ std::vector<std::string> CliTest::FilesIn(const std::string& folder) const {
 }
 
 RunResult CliTest::Run(const std::vector<std::string>& args) const {
-  std::string command = "XDG_CONFIG_HOME=" + Quote(Path("appdata")) + " " + Quote(KV_CLI_PATH);
+  std::string command = "XDG_CONFIG_HOME=" + Quote(Path("appdata")) + " " + environment + " " +
+                        Quote(program.empty() ? KV_CLI_PATH : program);
   for (const std::string& a : args) command += " " + Quote(a);
   const std::string out = Path("stdout.txt"), err = Path("stderr.txt");
   command += " >" + Quote(out) + " 2>" + Quote(err);

@@ -49,6 +49,8 @@ class CliTest : public ::testing::Test {
 
   std::filesystem::path folder_;
   std::string rules_;
+  std::string program;      // the program to run when not the built one
+  std::string environment;  // more NAME=value words for its environment
 };
 
 }  // namespace kv::test

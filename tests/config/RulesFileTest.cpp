@@ -285,12 +285,6 @@ TEST(RulesFileTest, ArbitraryLinesStayInBounds) {
   }
 }
 
-TEST(RulesFileTest, RulesPathBesideProgram) {
-  EXPECT_EQ(RulesPathFor("/opt/kv/kestrovane"), "/opt/kv/kestrovane.txt");
-  EXPECT_EQ(RulesPathFor("/opt/kv.d/kestrovane"), "/opt/kv.d/kestrovane.txt");
-  EXPECT_EQ(RulesPathFor("/opt/kv/KESTROVANE.EXE"), "/opt/kv/KESTROVANE.txt");
-}
-
 class RulesFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {

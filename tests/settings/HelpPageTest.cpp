@@ -87,6 +87,15 @@ TEST_F(HelpPage, TextHoldsTheEighteenItemsInOrder) {
   for (int i = 0; i < 7; ++i) EXPECT_EQ(lines[keys + 2 + i], ShortcutLines[i]);
 }
 
+TEST_F(HelpPage, SaysWhereTheClubsRulesFileGoesInTheOrderLookedAt) {
+  const int beside = LineIndex("   kestrovane.txt beside the program file itself");
+  const int user = LineIndex("   ~/.config/kestrovane/rules.txt for one user ($XDG_CONFIG_HOME)");
+  const int everyone = LineIndex("   /etc/xdg/kestrovane/rules.txt for everyone on the computer");
+  EXPECT_GT(beside, LineIndex("The following keyboard shortcuts are provided:"));
+  EXPECT_EQ(user, beside + 1);
+  EXPECT_EQ(everyone, beside + 2);
+}
+
 TEST_F(HelpPage, ParagraphsAreHardWrappedAtAboutSeventyCharacters) {
   const auto& lines = HelpTextLines();
   for (size_t i = 0; i < lines.size(); ++i) {

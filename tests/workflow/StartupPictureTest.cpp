@@ -50,6 +50,47 @@ TEST(GetStartupPicture, TakesOneTokenPerCall) {
   }
 }
 
+TEST(StartupPictureFrom, TheArgumentVectorGivesTheFirstArgumentAsGiven) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string picture;
+  } cases[] = {
+      {"double quotes and blanks in a path", {"/p/kv", "/photos/Club \"Night\" entry.jpg"},
+       "/photos/Club \"Night\" entry.jpg"},
+      {"a path ending in a quote", {"/p/kv", "/photos/say \"hi\""}, "/photos/say \"hi\""},
+      {"blanks kept at both ends", {"/p/kv", " /a b.jpg "}, " /a b.jpg "},
+      {"only the first argument", {"/p/kv", "/a.jpg", "/b.jpg"}, "/a.jpg"},
+      {"no argument", {"/p/kv"}, ""},
+      {"a file URI", {"/p/kv", "file:///photos/Red%20rose%25.jpg"}, "/photos/Red rose%.jpg"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StartupPictureFrom(c.arguments, "\"/ignored\" \"/x.jpg\""), c.picture) << c.name;
+}
+
+TEST(StartupPictureFrom, OneStringCommandLinesStillUseTheTokenizer) {
+  EXPECT_EQ(StartupPictureFrom({}, "\"/opt/kv/kestrovane\" \"/home/ann/My Pictures/rose.jpg\""),
+            "/home/ann/My Pictures/rose.jpg");
+  EXPECT_EQ(StartupPictureFrom({}, "/opt/kv/kestrovane /My Pictures/rose.jpg"), "/My");
+  EXPECT_EQ(StartupPictureFrom({}, ""), "");
+}
+
+TEST(LocalPathOfArgument, FileUrisBecomePathsAndTheRestStaysAsGiven) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"file:///home/ann/rose.jpg", "/home/ann/rose.jpg"},
+      {"FILE:///home/ann/rose.jpg", "/home/ann/rose.jpg"},
+      {"file://localhost/home/ann/rose.jpg", "/home/ann/rose.jpg"},
+      {"file:///fotos/No%C3%ABl%20%C3%A9t%C3%A9.jpg", "/fotos/Noël été.jpg"},
+      {"file:///a/%zz%4", "/a/%zz%4"},  // not an escape: kept
+      {"file://server/share/rose.jpg", "file://server/share/rose.jpg"},  // another computer's
+      {"/home/ann/file:///rose.jpg", "/home/ann/file:///rose.jpg"},
+      {"/home/ann/Red%20rose.jpg", "/home/ann/Red%20rose.jpg"},  // a path is never decoded
+      {"rose.jpg", "rose.jpg"},
+      {"", ""},
+  };
+  for (const auto& [argument, path] : cases) EXPECT_EQ(LocalPathOfArgument(argument), path) << argument;
+}
+
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -79,6 +120,7 @@ TEST_F(LinkTest, ShellMadeLinksGiveTheirLocalBasePath) {
     std::string cmd = "\"/p/kv\" \"" + link + "\"";
     GetStartupPicture(cmd);
     EXPECT_EQ(GetStartupPicture(cmd), c.target) << "the tokenizer follows the link";
+    EXPECT_EQ(StartupPictureFrom({"/p/kv", link}, ""), c.target) << "so does the argument vector";
   }
 }
 
