@@ -35,8 +35,9 @@ void RunStartupConfiguration() {
   if (s.UserDataPath.empty())
     ShowStandardError("No folder for the user's settings could be found or made (set HOME or "
                       "XDG_CONFIG_HOME): settings and the activity log will not be kept.");
-  if (FileExists(s.RulesPath)) Guarded([&] { ReadRulesFile(s); });
-  if (FileExists(s.UserDataPath)) Guarded([&] { ReadUserDataFile(s); });
+  // Each reader ignores a missing file and reports anything that is not a file.
+  Guarded([&] { ReadRulesFile(s); });
+  Guarded([&] { ReadUserDataFile(s); });
   Display().DisplayArea = ComputeDisplayArea();
   Guarded([&] { DrawFitted(s.WorkBitmap, Display().DisplayArea, Display().ImageRect); });
   Guarded([] { ShowLimits(); });

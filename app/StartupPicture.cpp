@@ -24,8 +24,9 @@ size_t ReadAt(std::FILE* file, long offset, unsigned char* buffer, size_t count)
 }  // namespace
 
 std::string ReadLinkTarget(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw KvError("Cannot read shortcut file " + FileMessage(path, std::strerror(errno)));
+  std::string reason;
+  std::unique_ptr<std::FILE, FileCloser> file(OpenFileForReading(path, reason));
+  if (!file) throw KvError("Cannot read shortcut file " + FileMessage(path, reason));
   unsigned char buffer[256];
   std::memset(buffer, 65, sizeof buffer);
   ReadAt(file.get(), 76, buffer, 2);
