@@ -15,6 +15,7 @@
 #include "imaging/Rotate.h"
 #include "imaging/Sharpen.h"
 #include "platform/Pointer.h"
+#include "saving/EntryWriter.h"
 #include "saving/SaveEntry.h"
 
 namespace kv {
@@ -60,6 +61,8 @@ void Rotate(const char* turn) {
 }
 
 void FitWorkBitmap() {
+  const WorkState& s = State();
+  CheckFitsWithinLimits(s.PicturePath, s.WorkBitmap->Width(), s.WorkBitmap->Height(), s.WidthLimit, s.HeightLimit);
   State().WorkBitmap = MakeBitmap(FitToLimits(*State().WorkBitmap, State().WidthLimit, State().HeightLimit));
 }
 

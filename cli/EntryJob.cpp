@@ -82,6 +82,7 @@ Worked LoadTurnCropFit(const WorkState& s, const CliOptions& o, const std::strin
       CheckCrop(crop, w, h);
       work.fileConforms = false;
     }
+    CheckFitsWithinLimits(path, crop.Width(), crop.Height(), s.WidthLimit, s.HeightLimit);
     if (o.sharpenAmount > 0) work.fileConforms = false;
     if (work.fileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
@@ -101,6 +102,7 @@ Worked LoadTurnCropFit(const WorkState& s, const CliOptions& o, const std::strin
     picture = CropBitmap(picture, *o.crop);
     work.fileConforms = false;
   }
+  CheckFitsWithinLimits(path, picture.Width(), picture.Height(), s.WidthLimit, s.HeightLimit);
   work.picture = FitToLimits(picture, s.WidthLimit, s.HeightLimit);
   return work;
 }
@@ -126,8 +128,8 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
     work.picture = SharpenBitmap(fitted, SharpenRadius(fitted.Width(), fitted.Height()),
                                  o.sharpenAmount);
   }
-  const EntryFileResult saved =
-      SaveEntryFile(work.picture, work.fileConforms, picture, entry, s.SizeLimit);
+  const EntryFileResult saved = SaveEntryFile(work.picture, work.fileConforms, picture, entry, s.SizeLimit,
+                                              o.overwrite ? WriteMode::Replace : WriteMode::NoReplace);
   if (!saved.copied)
     result.lines.insert(result.lines.end(), saved.logLines.begin(), saved.logLines.end());
   result.lines.push_back(saved.statusLine);
@@ -157,6 +159,9 @@ JobResult MakeEntry(const WorkState& state, const CliOptions& options, const std
     RunJob(s, options, picture, allPictures, result);
   } catch (const PictureFailure& f) {
     result.error = f.message;
+  } catch (const NameTakenError& e) {
+    // Another run made an entry of this name after the check: that entry is kept.
+    result.error = std::string(e.what()) + " (--overwrite replaces it)";
   } catch (const KvError& e) {
     result.error = e.what();
   } catch (const std::bad_alloc&) {

@@ -16,8 +16,14 @@ namespace kv {
 
 namespace {
 
+struct Destination {
+  std::string path;
+  // Replace only a file the user agreed to replace; one that appears after the question is kept.
+  WriteMode mode = WriteMode::NoReplace;
+};
+
 // The folder the user confirms; only the folder may change. Nothing when the save ends here.
-std::optional<std::string> ConfirmDestination(const std::string& entryName,
+std::optional<Destination> ConfirmDestination(const std::string& entryName,
                                               const std::string& proposed) {
   TMainForm& form = MainForm();
   form.SaveDialog.kind = FileDialogRequest::Kind::Save;
@@ -32,9 +38,9 @@ std::optional<std::string> ConfirmDestination(const std::string& entryName,
     ShowError(FileNameChangedMessage);
     return std::nullopt;
   }
-  if (FileExists(*chosen) && AskChoice(OverwriteQuestion(entryName), "yes", "", "no") != 6)
-    return std::nullopt;
-  return chosen;
+  if (!FileExists(*chosen)) return Destination{*chosen, WriteMode::NoReplace};
+  if (AskChoice(OverwriteQuestion(entryName), "yes", "", "no") != 6) return std::nullopt;
+  return Destination{*chosen, WriteMode::Replace};
 }
 
 }  // namespace
@@ -51,13 +57,14 @@ SaveOutcome SaveEntry() {
   // PicturePath and CopySourcePath naming the file the unchanged picture came from.
   const std::string copySource = s.PicturePath;
   const std::string proposed = ProposedEntryPath(s.PicturePath, details.name);
-  const std::optional<std::string> destination = ConfirmDestination(details.name, proposed);
+  const std::optional<Destination> destination = ConfirmDestination(details.name, proposed);
   if (!destination) return SaveOutcome::Stopped;
 
   SetPointer(PointerShape::HourGlass);
   EntryFileResult written;
   try {
-    written = SaveEntryFile(*s.WorkBitmap, s.FileConforms, copySource, *destination, s.SizeLimit);
+    written = SaveEntryFile(*s.WorkBitmap, s.FileConforms, copySource, destination->path, s.SizeLimit,
+                            destination->mode);
   } catch (const std::exception& e) {
     // Nothing was written over the destination and nothing was logged; the step stays.
     SetPointer(PointerShape::Default);
@@ -67,7 +74,7 @@ SaveOutcome SaveEntry() {
   for (const std::string& line : written.logLines) AddToLog(line);
   MainForm().SetStatusText(written.statusLine);
   s.CopySourcePath = copySource;
-  s.PicturePath = *destination;
+  s.PicturePath = destination->path;
 
   if (!written.overLimitMessage.empty()) {
     // The entry stays on disk, but is not reported as saved, and a later save encodes again

@@ -229,6 +229,29 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
   EXPECT_EQ(Bytes("entry.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
+TEST_F(EntryWriterTest, PictureFittedToNothingNamesThePicture) {
+  // 1 x 65500 under 1024 x 768: the width rounds to 0, which no encoder can write.
+  try {
+    CheckFitsWithinLimits(Path("thin.bmp"), 1, 65500, 1024, 768);
+    ADD_FAILURE() << "fits";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), "The picture \"" + Path("thin.bmp") +
+                                         "\": cannot be fitted within the limits of 1024 x 768 "
+                                         "pixels (it is 1 x 65500): its shape rounds one side to 0 pixels");
+  }
+  EXPECT_NO_THROW(CheckFitsWithinLimits(Path("p.bmp"), 3, 3000, 1024, 768));
+  // Whatever path led to an empty picture, the save names the picture, not the entry.
+  try {
+    SaveEntryFile(Bitmap(0, 768), false, Path("thin.bmp"), Path("entry.jpg"), 300);
+    ADD_FAILURE() << "saved";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), "The picture \"" + Path("thin.bmp") +
+                                         "\": cannot be fitted within the limits: its shape "
+                                         "rounds one side to 0 pixels");
+  }
+  EXPECT_TRUE(Files().empty());
+}
+
 TEST(EntryLines, ProgramTexts) {
   EXPECT_EQ(TrialLine("1234_07_Red_rose.jpg", 290, 90), "FILE \"1234_07_Red_rose.jpg\" SAVED 290 kb, q= 90");
   EXPECT_EQ(SavedLine("a b.jpg", 99), "FILE SAVED AS \"a b.jpg\" 99 kb");
