@@ -3,7 +3,10 @@
 // played by the write's commit hook, which creates the entry after every check has passed.
 // Also pictures that the fit would reduce to nothing, and special files given as pictures.
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "CliFixture.h"
 #include "cli/EntryJob.h"
@@ -90,6 +93,24 @@ TEST_F(EntryRace, NamedPipeAsPictureOrRulesIsRefusedAtOnce) {
   const RunResult r = Run({"--rules", pipe, "--no-user-data", WriteJpeg("p.jpg", 40, 30)});
   EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, HasSubstr("rules file \"" + pipe + "\": it is a named pipe (FIFO), not a regular file"));
+}
+
+TEST_F(EntryRace, FileSizeLimitGivesAMessageAndNoTemporaryFile) {
+  // Without care the kernel ends the process with SIGXFSZ, leaving half a temporary file.
+  const std::string picture = WriteJpeg("p.jpg", 400, 300);
+  const auto before = FilesIn(folder_.string());
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit cap = saved;
+  cap.rlim_cur = 2048;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_DFL);  // as a shell would start the program
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+  const RunResult r = RunStandard({"--set", "#N=07", picture});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("\"" + Path("1234_07_p.jpg") + "\": the file would pass the file size limit"));
+  EXPECT_EQ(FilesIn(folder_.string()), before) << "no entry and no temporary file";
 }
 
 }  // namespace
