@@ -248,9 +248,13 @@ void WriteFileAtomic(const std::string& path, const void* data, size_t size, Wri
 
   if (CommitHook()) CommitHook()(path);
   err = mode == WriteMode::Replace ? RenameOver(temp, path) : PutWithoutReplacing(temp, path);
-  if (err == EEXIST && mode == WriteMode::NoReplace)
+  if (err == EEXIST && mode == WriteMode::NoReplace) {
+    // A folder or pipe was there all along and is no entry: say what it is.
+    if (const std::string reason = NotAFileReason(path); !reason.empty())
+      throw KvError(FileMessage(path, reason));
     throw NameTakenError(FileMessage(
         path, "a file of this name appeared while the entry was being written; it was kept"));
+  }
   if (err != 0) throw KvError(FileMessage(path, WriteReason(err)));
   guard.path.clear();  // in place: nothing to remove
   SyncFolder(FolderPart(path));

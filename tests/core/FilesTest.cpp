@@ -138,6 +138,17 @@ TEST_F(FilesTest, NoReplaceKeepsAFileThatAppearedMeanwhile) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "ours") << name;
   }
   EXPECT_THROW(CopyFileReplace(Path("entry.jpg"), Path("free.jpg"), WriteMode::NoReplace), NameTakenError);
+  // A folder that stood there all along is named as what it is.
+  std::filesystem::create_directory(Path("dir.jpg"));
+  try {
+    WriteFileAtomic(Path("dir.jpg"), ours.data(), ours.size(), WriteMode::NoReplace);
+    ADD_FAILURE() << "wrote over a folder";
+  } catch (const NameTakenError&) {
+    ADD_FAILURE() << "a folder is no entry that appeared";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), "\"" + Path("dir.jpg") + "\": it is a folder, not a file");
+  }
+  std::filesystem::remove(Path("dir.jpg"));
   EXPECT_EQ(Listing(dir_), (std::vector<std::string>{"entry.jpg", "free.jpg"}));
 }
 
