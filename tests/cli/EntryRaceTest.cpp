@@ -74,7 +74,10 @@ TEST_F(EntryRace, PictureThatCannotBeFittedIsNamed) {
   const std::string jpeg = WriteJpeg("thin.jpg", 1, 400);
   const std::string bmp = WriteBmp("thin.bmp", 1, 400);
   const std::pair<std::string, std::vector<std::string>> cases[] = {
-      {jpeg, {}}, {bmp, {}}, {jpeg, {"--crop", "0,0,1,300"}}, {bmp, {"--rotate", "left", "--crop", "0,0,400,1"}}};
+      {jpeg, {}},
+      {bmp, {}},
+      {jpeg, {"--crop", "0,0,1,300"}},
+      {bmp, {"--rotate", "left", "--crop", "0,0,400,1"}}};
   for (const auto& [picture, args] : cases) {
     const cli::JobResult r = MakeOne(picture, args);
     EXPECT_FALSE(r.written);
@@ -92,7 +95,8 @@ TEST_F(EntryRace, NamedPipeAsPictureOrRulesIsRefusedAtOnce) {
               HasSubstr("\"" + pipe + "\": it is a named pipe (FIFO), not a regular file"));
   const RunResult r = Run({"--rules", pipe, "--no-user-data", WriteJpeg("p.jpg", 40, 30)});
   EXPECT_EQ(r.status, 2);
-  EXPECT_THAT(r.err, HasSubstr("rules file \"" + pipe + "\": it is a named pipe (FIFO), not a regular file"));
+  EXPECT_THAT(r.err, HasSubstr("rules file \"" + pipe +
+                               "\": it is a named pipe (FIFO), not a regular file"));
 }
 
 TEST_F(EntryRace, FileSizeLimitGivesAMessageAndNoTemporaryFile) {
@@ -109,7 +113,8 @@ TEST_F(EntryRace, FileSizeLimitGivesAMessageAndNoTemporaryFile) {
   ::setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_THAT(r.err, HasSubstr("\"" + Path("1234_07_p.jpg") + "\": the file would pass the file size limit"));
+  EXPECT_THAT(r.err, HasSubstr("\"" + Path("1234_07_p.jpg") +
+                               "\": the file would pass the file size limit"));
   EXPECT_EQ(FilesIn(folder_.string()), before) << "no entry and no temporary file";
 }
 

@@ -216,6 +216,9 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
     std::string source, destination, named;
   } cases[] = {
       {false, Path("x.bmp"), Path("no-folder/entry.jpg"), Path("no-folder/entry.jpg")},
+      // A parent path that is a file and a folder at the target stop root too.
+      {false, Path("x.bmp"), Path("source.jpg/entry.jpg"), Path("source.jpg/entry.jpg")},
+      {true, Path("source.jpg"), Path("source.jpg/entry.jpg"), Path("source.jpg/entry.jpg")},
       {true, Path("gone.jpg"), Path("entry.jpg"), Path("gone.jpg")},
   };
   for (const Case& c : cases) {
@@ -227,6 +230,8 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
     }
   }
   EXPECT_EQ(Bytes("entry.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(Bytes("source.jpg"), EncodeJpeg(picture, 80));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"entry.jpg", "source.jpg"})) << "no temporary file stays";
 }
 
 TEST_F(EntryWriterTest, PictureFittedToNothingNamesThePicture) {
