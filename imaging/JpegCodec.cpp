@@ -197,8 +197,10 @@ bool SkipRaw(DecodeState& s, int count) {
 
 bool FinishRaw(DecodeState& s) {
   if (setjmp(s.err.jump)) return false;
+  // Before the finish, which frees the components' latched tables.
+  if (HasZeroQuantisation(s.cinfo, s.err.message)) return false;
   jpeg_finish_decompress(&s.cinfo);
-  return !HasZeroQuantisation(s.cinfo, s.err.message);
+  return true;
 }
 
 // a * b / 255, rounded to nearest, for a and b in 0..255.
