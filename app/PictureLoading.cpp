@@ -45,7 +45,8 @@ void LoadStartupPicture(const std::string& path) {
   TMainForm& form = MainForm();
   form.OpenDialog.initialDir = form.SaveDialog.initialDir = path;
   State().PictureExt = LowerAscii(ExtensionPart(path));
-  if (!FileExists(path)) return;
+  // A named pipe or device is refused by the loader with its reason, never waited on.
+  if (!PathExists(path) || FolderExists(path)) return;
   if (!IsPictureExtension(State().PictureExt)) {
     ShowError("Illegal file " + path);
     return;

@@ -42,11 +42,10 @@ void RunStartupConfiguration() {
   if (s.UserDataPath.empty())
     ShowStandardError("No folder for the user's settings could be found or made (set HOME or "
                       "XDG_CONFIG_HOME): settings and the activity log will not be kept.");
-  if (rules.found)
-    Guarded([&] { ReadRulesFile(s); });
-  else
-    TellNoRulesFile(rules);
-  if (FileExists(s.UserDataPath)) Guarded([&] { ReadUserDataFile(s); });
+  // Each reader ignores a missing file and reports anything that is not a file.
+  Guarded([&] { ReadRulesFile(s); });
+  if (!rules.found) TellNoRulesFile(rules);
+  Guarded([&] { ReadUserDataFile(s); });
   Display().DisplayArea = ComputeDisplayArea();
   Guarded([&] { DrawFitted(s.WorkBitmap, Display().DisplayArea, Display().ImageRect); });
   Guarded([] { ShowLimits(); });

@@ -94,6 +94,7 @@ void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
       CheckCrop(crop, w, h);
       s.FileConforms = false;
     }
+    CheckFitsWithinLimits(path, crop.Width(), crop.Height(), s.WidthLimit, s.HeightLimit);
     if (o.sharpenAmount > 0) s.FileConforms = false;
     if (s.FileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
@@ -122,8 +123,10 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
   // The answers and the destination first: they cost nothing, and a refusal then costs no decoding.
   OptionsAsker ask(o, picture, allPictures);
   Workflow work(s);
-  const EntryChoice choice = work.ChooseEntry(ask);
+  EntryChoice choice = work.ChooseEntry(ask);
   if (choice.outcome != SaveOutcome::Saved) throw PictureFailure{"Entry not saved"};
+  // With --overwrite the run replaces whatever stands there when the entry is written.
+  if (o.overwrite) choice.mode = WriteMode::Replace;
 
   LoadTurnCropFit(s, o, picture, result.lines);
   if (o.sharpenAmount > 0) work.Sharpen(o.sharpenAmount);
@@ -157,6 +160,9 @@ JobResult MakeEntry(const WorkState& state, const CliOptions& options, const std
     RunJob(s, options, picture, allPictures, result);
   } catch (const PictureFailure& f) {
     result.error = f.message;
+  } catch (const NameTakenError& e) {
+    // Another run made an entry of this name after the check: that entry is kept.
+    result.error = std::string(e.what()) + " (--overwrite replaces it)";
   } catch (const KvError& e) {
     result.error = e.what();
   } catch (const std::bad_alloc&) {

@@ -15,6 +15,8 @@ namespace kv::cli {
 namespace {
 
 void RequireFile(const std::string& what, const std::string& path) {
+  if (const std::string reason = NotAFileReason(path); !reason.empty())
+    throw UsageError(what + " \"" + path + "\": " + reason);
   if (!FileExists(path)) throw UsageError(what + " \"" + path + "\" not found");
 }
 

@@ -102,7 +102,8 @@ void ReadRulesLines(WorkState& state, const std::vector<std::string>& lines) {
 }
 
 void ReadRulesFile(WorkState& state) {
-  if (!FileExists(state.RulesPath)) return;
+  // A folder of that name is no rules file; a named pipe or device is refused by the reader.
+  if (!PathExists(state.RulesPath) || FolderExists(state.RulesPath)) return;
   ReadRulesLines(state, ReadTextLines(state.RulesPath));
 }
 

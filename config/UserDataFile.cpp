@@ -26,7 +26,8 @@ void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines) 
 }
 
 void ReadUserDataFile(WorkState& state) {
-  if (!FileExists(state.UserDataPath)) return;
+  // Anything else at the path (a folder, a named pipe) is refused by the reader with its reason.
+  if (!PathExists(state.UserDataPath)) return;
   ReadUserDataLines(state, ReadTextLines(state.UserDataPath));
 }
 

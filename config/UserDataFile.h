@@ -18,7 +18,8 @@ std::string UserDataPathFor(const std::string& appDataFolder, const std::string&
 void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines);
 
 // Reads state.UserDataPath when a file exists there; a missing file (or an empty path) changes
-// nothing. Throws KvError naming the file and the reason when it exists but cannot be read.
+// nothing. Throws KvError naming the file and the reason when it exists but cannot be read, or
+// when something else stands there (a folder, a named pipe), which the close could not replace.
 void ReadUserDataFile(WorkState& state);
 
 // The eighteen entries of the file in order, the log lines included; each is written with CR LF.

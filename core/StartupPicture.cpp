@@ -32,8 +32,9 @@ int HexValue(char c) {
 }  // namespace
 
 std::string ReadLinkTarget(const std::string& path) {
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw KvError("Cannot read shortcut file " + FileMessage(path, std::strerror(errno)));
+  std::string reason;
+  FilePtr file(OpenFileForReading(path, reason));
+  if (!file) throw KvError("Cannot read shortcut file " + FileMessage(path, reason));
   unsigned char buffer[256];
   std::memset(buffer, 65, sizeof buffer);
   ReadAt(file.get(), 76, buffer, 2);

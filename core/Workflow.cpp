@@ -52,6 +52,8 @@ void Workflow::Crop(const Rect& rect) {
 }
 
 void Workflow::Fit() {
+  const Bitmap& pic = *s_.WorkBitmap;
+  CheckFitsWithinLimits(s_.PicturePath, pic.Width(), pic.Height(), s_.WidthLimit, s_.HeightLimit);
   s_.WorkBitmap = MakeBitmap(FitToLimits(*s_.WorkBitmap, s_.WidthLimit, s_.HeightLimit));
 }
 
@@ -86,7 +88,10 @@ EntryChoice Workflow::ChooseEntry(SaveAsker& ask) const {
     ask.Refuse(FileNameChangedMessage);
     return choice;
   }
-  if (FileExists(*chosen) && !ask.Overwrite(details.name, *chosen)) return choice;
+  if (FileExists(*chosen)) {
+    if (!ask.Overwrite(details.name, *chosen)) return choice;
+    choice.mode = WriteMode::Replace;
+  }
   choice.destination = *chosen;
   choice.outcome = SaveOutcome::Saved;
   return choice;
@@ -94,7 +99,7 @@ EntryChoice Workflow::ChooseEntry(SaveAsker& ask) const {
 
 EntryFileResult Workflow::WriteEntry(const EntryChoice& choice) {
   EntryFileResult written = SaveEntryFile(*s_.WorkBitmap, s_.FileConforms, choice.copySource,
-                                          choice.destination, s_.SizeLimit);
+                                          choice.destination, s_.SizeLimit, choice.mode);
   for (const std::string& line : written.logLines) s_.AddToLog(line);
   s_.CopySourcePath = choice.copySource;
   s_.PicturePath = choice.destination;

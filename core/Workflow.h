@@ -40,6 +40,8 @@ class SaveAsker {
 struct EntryChoice {
   SaveOutcome outcome = SaveOutcome::Stopped;  // Saved: all answered, WriteEntry may follow
   std::string name, destination, copySource;
+  // Replace only a file the user agreed to replace; one that appears after the question is kept.
+  WriteMode mode = WriteMode::NoReplace;
 };
 
 class Workflow {

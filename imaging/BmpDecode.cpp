@@ -192,15 +192,18 @@ Layout ReadLayout(Source& src, int64_t maxPixels) {
   src.Read(0, h, size_t(std::min<uint64_t>(fileSize, kLongestHeader)));
   if (h[0] != 'B' || h[1] != 'M') throw KvError("the file does not start with \"BM\": it is no BMP picture");
   const uint32_t headerSize = U32(h + 14);
-  if (headerSize != 12 && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 &&
-      headerSize != 124)
+  if (headerSize != 12 && headerSize != 16 && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
+      headerSize != 64 && headerSize != 108 && headerSize != 124)
     throw KvError("the BMP header size " + std::to_string(headerSize) +
-                  " is none of 12 (OS/2), 40, 52, 56, 108 and 124 (Windows)");
+                  " is none of 12, 16 and 64 (OS/2), 40, 52, 56, 108 and 124 (Windows)");
   if (kFileHeader + headerSize > fileSize) throw KvError("the file ends inside its BMP header");
 
   Layout L;
   L.pixelOffset = U32(h + 10);
   const bool os2 = headerSize == 12;
+  // OS/2 2.x: the Windows fields up to the colour count (a 16-byte header stops after the bit
+  // depth), then fields of its own; its colour table has 4-byte entries like Windows'.
+  const bool os2v2 = headerSize == 16 || headerSize == 64;
   int64_t width, height;
   uint32_t colourCount = 0;
   if (os2) {
@@ -211,9 +214,15 @@ Layout ReadLayout(Source& src, int64_t maxPixels) {
     width = int32_t(U32(h + 18));
     height = int32_t(U32(h + 22));
     L.bpp = U16(h + 28);
-    L.compression = U32(h + 30);
-    colourCount = U32(h + 46);
+    if (headerSize > 16) {
+      L.compression = U32(h + 30);
+      colourCount = U32(h + 46);
+    }
   }
+  // OS/2 2.x numbers Huffman 1D and RLE24 where Windows has bit fields and JPEG.
+  if (os2v2 && L.compression != kRgb && L.compression != kRle8 && L.compression != kRle4)
+    throw KvError("an OS/2 BMP with compression " + std::to_string(L.compression) +
+                  " (Huffman or RLE24) is not supported");
   if (height < 0) {
     L.topDown = true;
     height = -height;  // from int32: cannot overflow in 64 bits
@@ -232,7 +241,11 @@ Layout ReadLayout(Source& src, int64_t maxPixels) {
 
   // Bit fields: in the header from 52 bytes on, otherwise right after it.
   uint64_t tableStart = kFileHeader + headerSize;
-  if (L.compression == kBitFields || L.compression == kAlphaBitFields) {
+  // ImageMagick's bmp3 writer marks 16-bit pixels as bit fields but writes no masks: the pixels
+  // start right after the 40-byte header. Such a file is read as 5-5-5, as other readers do.
+  const bool masksMissing = (L.compression == kBitFields || L.compression == kAlphaBitFields) &&
+                            headerSize == 40 && L.pixelOffset == kFileHeader + 40;
+  if ((L.compression == kBitFields || L.compression == kAlphaBitFields) && !masksMissing) {
     const uint8_t* masks = h + kFileHeader + 40;
     if (headerSize == 40) {
       tableStart += L.compression == kAlphaBitFields ? 16 : 12;
@@ -364,7 +377,11 @@ Bitmap DecodeRle(Source& src, const Layout& L) {
   };
   auto put = [&](unsigned index) {
     if (y >= L.height) throw KvError("the RLE data runs past the end of the picture");
-    if (x >= L.width) throw KvError("the RLE data runs past the end of a row");
+    // ImageMagick encodes each row's padding too: pixels past the width are dropped.
+    if (x >= L.width) {
+      ++x;
+      return;
+    }
     if (index >= unsigned(L.colours)) PaletteError(index, L.colours);
     std::memcpy(out.Data() + size_t(L.height - 1 - y) * out.BytesPerLine() + 3 * x, L.palette[index], 3);
     ++x;

@@ -27,7 +27,7 @@ struct ErrorManager {
   char message[JMSG_LENGTH_MAX];
 };
 
-void ErrorExit(j_common_ptr cinfo) {
+[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   (*cinfo->err->format_message)(cinfo, err->message);
   std::longjmp(err->jump, 1);
@@ -76,15 +76,56 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, EncodeResult& out, char* messa
 
 // ---- Decoding ----
 
-// Warnings come through emit_message (level -1). When the file or a data segment ends early,
-// libjpeg only warns ("Premature end of JPEG file", "premature end of data segment") and fills the
-// rest with grey: for us that is fatal, since part of the picture would be missing. Other warnings
-// (stray bytes before a marker, odd restart markers) are tolerated, as libjpeg does.
+// A few stray bytes just before the end marker are common in camera files and harm no pixel.
+constexpr int kToleratedBytesBeforeEnd = 16;
+
+// Warnings come through emit_message (level -1). On damaged data libjpeg only warns ("Premature
+// end of JPEG file", "Corrupt JPEG data: bad Huffman code", ...) and goes on, filling the picture
+// with grey, stripes or noise: for us every such warning is fatal, since the entry would not be the
+// photograph. Warnings about metadata (an unknown JFIF version or Adobe transform, a bad ICC
+// marker) leave the pixels alone and are tolerated.
 void EmitMessage(j_common_ptr cinfo, int msgLevel) {
   if (msgLevel >= 0) return;  // trace messages
-  const int code = cinfo->err->msg_code;
-  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) ErrorExit(cinfo);
+  const jpeg_error_mgr& err = *cinfo->err;
+  switch (err.msg_code) {
+    case JWRN_EXTRANEOUS_DATA:
+      if (err.msg_parm.i[1] == 0xD9 && err.msg_parm.i[0] <= kToleratedBytesBeforeEnd) break;
+      ErrorExit(cinfo);
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+      ErrorExit(cinfo);
+    default:
+      break;
+  }
   cinfo->err->num_warnings++;
+}
+
+// JPEG forbids a quantisation step of 0; libjpeg takes it and decodes flat or garbled blocks.
+// Checks the tables defined so far and the copies the components have latched.
+bool HasZeroQuantisation(const jpeg_decompress_struct& cinfo, char* message) {
+  auto zeroIn = [](const JQUANT_TBL* table) {
+    if (!table) return false;
+    for (int k = 0; k < DCTSIZE2; ++k)
+      if (table->quantval[k] == 0) return true;
+    return false;
+  };
+  for (int i = 0; i < NUM_QUANT_TBLS; ++i)
+    if (zeroIn(cinfo.quant_tbl_ptrs[i])) {
+      std::snprintf(message, JMSG_LENGTH_MAX,
+                    "Corrupt JPEG data: quantisation table %d holds a step of 0", i);
+      return true;
+    }
+  for (int c = 0; cinfo.comp_info && c < cinfo.num_components; ++c)
+    if (zeroIn(cinfo.comp_info[c].quant_table)) {
+      std::snprintf(message, JMSG_LENGTH_MAX,
+                    "Corrupt JPEG data: quantisation table %d holds a step of 0",
+                    cinfo.comp_info[c].quant_tbl_no);
+      return true;
+    }
+  return false;
 }
 
 // One decompression. Its address never changes (libjpeg keeps pointers into it), so it lives on
@@ -117,6 +158,7 @@ bool OpenRaw(DecodeState& s, std::FILE* file, const uint8_t* data, size_t size) 
   else
     jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
   jpeg_read_header(&s.cinfo, TRUE);
+  if (HasZeroQuantisation(s.cinfo, s.err.message)) return false;
   // Left at libjpeg's defaults: exact integer DCT and fancy upsampling.
   if (s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
     s.cinfo.out_color_space = JCS_CMYK;
@@ -131,7 +173,7 @@ bool OpenRaw(DecodeState& s, std::FILE* file, const uint8_t* data, size_t size) 
 bool StartRaw(DecodeState& s) {
   if (setjmp(s.err.jump)) return false;
   jpeg_start_decompress(&s.cinfo);
-  return true;
+  return !HasZeroQuantisation(s.cinfo, s.err.message);
 }
 
 bool ReadRaw(DecodeState& s, JSAMPROW* rows, int count) {
@@ -155,6 +197,8 @@ bool SkipRaw(DecodeState& s, int count) {
 
 bool FinishRaw(DecodeState& s) {
   if (setjmp(s.err.jump)) return false;
+  // Before the finish, which frees the components' latched tables.
+  if (HasZeroQuantisation(s.cinfo, s.err.message)) return false;
   jpeg_finish_decompress(&s.cinfo);
   return true;
 }

@@ -17,9 +17,10 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
 
 // Decoding: libjpeg's default (exact) DCT and upsampling, straight into blue-green-red rows.
 // Greyscale gives equal red, green and blue; CMYK and YCCK are converted to RGB, honouring the
-// inverted values Adobe writes (read from the Adobe marker). Premature end of the data is an error
-// (libjpeg would fill the rest with grey); lesser warnings such as stray bytes before a marker are
-// tolerated. A picture above maxPixels is refused before anything is allocated. Throws KvError
+// inverted values Adobe writes (read from the Adobe marker). Damaged data is an error wherever
+// libjpeg would only warn and go on with grey, stripes or noise: premature end, bad Huffman or
+// arithmetic codes, lost restart markers, extraneous bytes (a handful just before the end marker
+// excepted), and a quantisation step of 0. A picture above maxPixels is refused before anything is allocated. Throws KvError
 // with the reason alone (libjpeg's own message, or the size guard's); the caller adds the file.
 Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels);
 // Same, reading from an open file from its current position.

@@ -39,9 +39,10 @@ const char* SniffPictureFormat(const uint8_t* h, size_t n) {
 }
 
 FilePtr OpenPictureFile(const std::string& path, const char* format) {
-  errno = 0;
-  FilePtr file(std::fopen(path.c_str(), "rb"));
-  if (!file) throw KvError(std::string("the file cannot be opened (") + std::strerror(errno) + ")");
+  std::string reason;
+  bool notAFile = false;
+  FilePtr file(OpenFileForReading(path, reason, &notAFile));
+  if (!file) throw KvError(notAFile ? reason : "the file cannot be opened (" + reason + ")");
   uint8_t head[16];
   errno = 0;
   const size_t got = std::fread(head, 1, sizeof head, file.get());

@@ -36,7 +36,8 @@ const char* SniffPictureFormat(const uint8_t* head, size_t size);
 
 // Opens a file for reading and checks that its first bytes are those of `format` ("JPEG" or
 // "BMP"); the file is left at its start. Throws KvError with the reason alone: the system's reason
-// when it cannot be opened or read, "the file is empty", or "the file holds a PNG picture, not a
+// when it cannot be opened or read, what stands there instead of a regular file (a named pipe is
+// refused at once, never waited on), "the file is empty", or "the file holds a PNG picture, not a
 // JPEG one". A file whose start fits no known format is left to the decoder to judge.
 FilePtr OpenPictureFile(const std::string& path, const char* format);
 

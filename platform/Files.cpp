@@ -1,6 +1,13 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,20 +44,137 @@ std::string TempNameBeside(const std::string& path) {
   std::snprintf(suffix, sizeof suffix, ".%08llx.tmp", (unsigned long long)(rng() & 0xffffffffu));
   return FolderPart(path) + "." + FileNamePart(path) + suffix;
 }
+
+std::string KindReason(mode_t mode) {
+  if (S_ISREG(mode)) return {};
+  if (S_ISDIR(mode)) return "it is a folder, not a file";
+  if (S_ISFIFO(mode)) return "it is a named pipe (FIFO), not a regular file";
+  if (S_ISSOCK(mode)) return "it is a socket, not a regular file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a regular file";
+  return "it is not a regular file";
+}
+
+std::string WriteReason(int err) {
+  if (err == EFBIG) return "the file would pass the file size limit (" + ErrnoText(err) + ")";
+  return ErrnoText(err);
+}
+
+std::function<void(const std::string&)>& CommitHook() {
+  static std::function<void(const std::string&)> hook;
+  return hook;
+}
+
+// ".<name>.<8 hex digits>.tmp", as TempNameBeside makes them.
+bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
+  for (size_t i = prefix.size(); i < prefix.size() + 8; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
+
+// Removes the temporary file on every way out but the one that put it in place.
+struct TemporaryFile {
+  std::string path;
+  ~TemporaryFile() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+// Returns 0 or the errno of the failure.
+int WriteAllAndSync(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
+    data += n;
+    size -= size_t(n);
+  }
+  // On disk before it takes the old file's place: a power loss then leaves the old or the new file.
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+int RenameOver(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// Fails with EEXIST when anything is at `to`, and never replaces it.
+int PutWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+#endif
+  // A file system without the no-replace rename: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+// Makes the rename itself durable; file systems that cannot sync a folder are left as they are.
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
 }  // namespace
 
 bool FileExists(const std::string& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  auto st = fs::status(PathOf(path), ec);
-  return !ec && fs::exists(st) && !fs::is_directory(st);
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string NotAFileReason(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return {};
+  return KindReason(st.st_mode);
+}
+
+std::FILE* OpenFileForReading(const std::string& path, std::string& reason, bool* notAFile) {
+  if (notAFile) *notAFile = false;
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    reason = ErrnoText(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    reason = ErrnoText(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    reason = KindReason(st.st_mode);
+    if (notAFile) *notAFile = true;
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    reason = ErrnoText(errno);
+    ::close(fd);
+  }
+  return file;
 }
 
 int64_t FileSizeBytes(const std::string& path) {
-  if (!FileExists(path)) return -1;
-  std::error_code ec;
-  auto size = fs::file_size(PathOf(path), ec);
-  return ec ? -1 : int64_t(size);
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return int64_t(st.st_size);
 }
 
 int64_t FileSizeKb(const std::string& path) {
@@ -65,8 +189,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) throw KvError(FileMessage(path, ErrnoText(errno)));
+  std::string reason;
+  std::FILE* f = OpenFileForReading(path, reason);
+  if (!f) throw KvError(FileMessage(path, reason));
   std::vector<uint8_t> bytes;
   // Sized once from the file's length; a file that grows meanwhile is still read to its end.
   if (std::fseek(f, 0, SEEK_END) == 0) {
@@ -84,32 +209,61 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
-void WriteFileAtomic(const std::string& path, const void* data, size_t size) {
-  const std::string temp = TempNameBeside(path);
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) throw KvError(FileMessage(path, ErrnoText(errno)));
-  bool ok = std::fwrite(data, 1, size, f) == size;
-  int err = errno;
-  ok = (std::fflush(f) == 0) && ok;
-  if (!ok && err == 0) err = errno;
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) {
-    if (err == 0) err = errno;
-    std::remove(temp.c_str());
-    throw KvError(FileMessage(path, ErrnoText(err ? err : EIO)));
-  }
-  std::error_code ec;
-  fs::rename(PathOf(temp), PathOf(path), ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw KvError(FileMessage(path, ec.message()));
-  }
+void SetCommitHookForTests(std::function<void(const std::string& path)> hook) {
+  CommitHook() = std::move(hook);
 }
 
-void CopyFileReplace(const std::string& source, const std::string& destination) {
+void RemoveStaleTemporaries(const std::string& path, int maxAgeSeconds) {
+  const std::string prefix = "." + FileNamePart(path) + ".";
+  const std::string folder = FolderPart(path).empty() ? "." : FolderPart(path);
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (!IsTemporaryName(name, prefix)) continue;
+    struct stat st;
+    // Only our own kind of file, and never through a link.
+    if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && now - st.st_mtime > maxAgeSeconds)
+      ::unlinkat(::dirfd(dir), name.c_str(), 0);
+  }
+  ::closedir(dir);
+}
+
+void WriteFileAtomic(const std::string& path, const void* data, size_t size, WriteMode mode) {
+  // Past a file size limit the kernel would end the process with SIGXFSZ, leaving a part-written
+  // temporary file and no message; ignored, the write fails with EFBIG instead.
+  static const bool ignoreFileSizeSignal = (std::signal(SIGXFSZ, SIG_IGN), true);
+  (void)ignoreFileSizeSignal;
+  RemoveStaleTemporaries(path);
+
+  const std::string temp = TempNameBeside(path);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) throw KvError(FileMessage(path, WriteReason(errno)));
+  TemporaryFile guard{temp};
+  int err = WriteAllAndSync(fd, static_cast<const uint8_t*>(data), size);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) throw KvError(FileMessage(path, WriteReason(err)));
+
+  if (CommitHook()) CommitHook()(path);
+  err = mode == WriteMode::Replace ? RenameOver(temp, path) : PutWithoutReplacing(temp, path);
+  if (err == EEXIST && mode == WriteMode::NoReplace) {
+    // A folder or pipe was there all along and is no entry: say what it is.
+    if (const std::string reason = NotAFileReason(path); !reason.empty())
+      throw KvError(FileMessage(path, reason));
+    throw NameTakenError(FileMessage(
+        path, "a file of this name appeared while the entry was being written; it was kept"));
+  }
+  if (err != 0) throw KvError(FileMessage(path, WriteReason(err)));
+  guard.path.clear();  // in place: nothing to remove
+  SyncFolder(FolderPart(path));
+}
+
+void CopyFileReplace(const std::string& source, const std::string& destination, WriteMode mode) {
   if (SameFile(source, destination)) return;
   std::vector<uint8_t> bytes = ReadFileBytes(source);
-  WriteFileAtomic(destination, bytes.data(), bytes.size());
+  WriteFileAtomic(destination, bytes.data(), bytes.size(), mode);
 }
 
 bool IsValidUtf8(const std::string& text) {

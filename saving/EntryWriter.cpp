@@ -1,6 +1,7 @@
 #include "saving/EntryWriter.h"
 
 #include "imaging/JpegCodec.h"
+#include "imaging/Resample.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
@@ -41,7 +42,8 @@ std::string OverLimitMessage(const std::string& displayName, int64_t kb, int lim
 
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
-                                 const std::function<void(const std::string&)>& logLine) {
+                                 const std::function<void(const std::string&)>& logLine,
+                                 WriteMode mode) {
   std::vector<uint8_t> last;
   auto encode = [&](int quality) -> int64_t {
     try {
@@ -56,18 +58,36 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
   };
   SearchResult result = SearchQuality(limitKb, encode, log);
   // The file left is the last one tried, written once and never half-written.
-  WriteFileAtomic(path, last.data(), last.size());
+  WriteFileAtomic(path, last.data(), last.size(), mode);
   return result;
+}
+
+namespace {
+std::string CannotFitMessage(const std::string& picturePath, const std::string& shape) {
+  return "The picture " +
+         FileMessage(picturePath, "cannot be fitted within the limits" + shape +
+                                      ": its shape rounds one side to 0 pixels");
+}
+}  // namespace
+
+void CheckFitsWithinLimits(const std::string& picturePath, int width, int height, int widthLimit,
+                           int heightLimit) {
+  const PictureSize fitted = FittedSize(width, height, widthLimit, heightLimit);
+  if (fitted.width > 0 && fitted.height > 0) return;
+  throw KvError(CannotFitMessage(picturePath, " of " + std::to_string(widthLimit) + " x " +
+                                                  std::to_string(heightLimit) + " pixels (it is " +
+                                                  std::to_string(width) + " x " +
+                                                  std::to_string(height) + ")"));
 }
 
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb) {
+                              int limitKb, WriteMode mode) {
   EntryFileResult r;
   const std::string name = FileNamePart(destination);
   // Only a JPEG is copied: a conforming BMP must still become a JPEG entry.
   if (fileConforms && LowerAscii(ExtensionPart(copySource)) == ".jpg") {
-    CopyFileReplace(copySource, destination);
+    CopyFileReplace(copySource, destination, mode);
     r.copied = true;
     r.conforms = true;
     r.kb = FileSizeKb(destination);
@@ -75,8 +95,10 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
     r.logLines.push_back(r.statusLine);
     return r;
   }
+  if (picture.Empty()) throw KvError(CannotFitMessage(copySource, ""));
   SearchResult search = SaveWithinSizeLimit(
-      picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); });
+      picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); },
+      mode);
   r.kb = search.kb;
   r.quality = search.quality;
   r.encodings = search.encodings;

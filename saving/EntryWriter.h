@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/Raster.h"
+#include "platform/Files.h"
 #include "saving/SizeSearch.h"
 
 namespace kv {
@@ -35,11 +36,17 @@ std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLim
 
 // Encodes the picture at trial qualities in memory, calls logLine with the trial line of every
 // encoding but the first, and writes the last one tried to path, once, through a temporary file in
-// the same folder renamed over it. Throws KvError naming the file when encoding or writing fails;
-// an existing file at path is then left as it was.
+// the same folder put at path (see WriteFileAtomic for the mode). Throws KvError naming the file
+// when encoding or writing fails; an existing file at path is then left as it was.
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
-                                 const std::function<void(const std::string&)>& logLine);
+                                 const std::function<void(const std::string&)>& logLine,
+                                 WriteMode mode = WriteMode::Replace);
+
+// Refused when the picture fitted to the limits would lose a side: a 1 x 65500 picture under
+// limits of 1024 x 768 rounds its width to 0. Throws KvError naming the picture file.
+void CheckFitsWithinLimits(const std::string& picturePath, int width, int height, int widthLimit,
+                           int heightLimit);
 
 struct EntryFileResult {
   bool copied = false;                // the conforming JPEG was copied unchanged
@@ -55,9 +62,11 @@ struct EntryFileResult {
 // Writes the entry file at destination. A conforming picture whose source is a JPEG (".jpg") is
 // copied byte for byte (onto itself: nothing written); anything else is encoded by the search.
 // Throws KvError naming the file and the reason when reading, encoding or writing fails; nothing
-// is then logged and an existing destination is left as it was.
+// is then logged and an existing destination is left as it was. With WriteMode::NoReplace a file
+// that appears at destination meanwhile is kept and NameTakenError is thrown. An empty picture (a
+// side rounded to 0 by the fit) is refused naming copySource, the picture it came from.
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb);
+                              int limitKb, WriteMode mode = WriteMode::Replace);
 
 }  // namespace kv

@@ -119,6 +119,7 @@ Bytes MakeJpeg(const JpegSpec& recipe) {
   if (recipe.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
   if (recipe.progressive) jpeg_simple_progression(&c);
   if (recipe.arithmetic) c.arith_code = TRUE;
+  if (recipe.optimizedHuffman) c.optimize_coding = TRUE;
   c.restart_in_rows = recipe.restartRows;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
@@ -183,6 +184,52 @@ size_t SofSizeOffset(const Bytes& jpeg) {
     i += 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
   }
   return 0;
+}
+
+size_t SegmentOffset(const Bytes& jpeg, uint8_t marker) {
+  if (marker == 0xD9) return jpeg.size() >= 2 ? jpeg.size() - 2 : 0;
+  for (size_t i = 2; i + 3 < jpeg.size();) {
+    if (jpeg[i] != 0xFF) return 0;
+    if (jpeg[i + 1] == marker) return i;
+    if (jpeg[i + 1] == 0xDA) return 0;  // the scan data follows: no more segments to walk
+    i += 2 + (size_t(jpeg[i + 2]) << 8 | jpeg[i + 3]);
+  }
+  return 0;
+}
+
+Bytes WithMarkerChanged(Bytes jpeg, uint8_t from, uint8_t to) {
+  if (const size_t at = SegmentOffset(jpeg, from)) jpeg[at + 1] = to;
+  return jpeg;
+}
+
+Bytes WithoutSegments(const Bytes& jpeg, uint8_t marker) {
+  Bytes out = jpeg;
+  while (const size_t at = SegmentOffset(out, marker)) {
+    const size_t length = 2 + (size_t(out[at + 2]) << 8 | out[at + 3]);
+    out.erase(out.begin() + long(at), out.begin() + long(at + length));
+  }
+  return out;
+}
+
+Bytes WithZeroQuantisationStep(Bytes jpeg, int k) {
+  // FF DB, length, then precision and table number in one byte, then 64 steps of 8 bits.
+  if (const size_t at = SegmentOffset(jpeg, 0xDB)) jpeg[at + 5 + size_t(k)] = 0;
+  return jpeg;
+}
+
+Bytes WithBytesBefore(Bytes jpeg, uint8_t marker, size_t count) {
+  if (const size_t at = SegmentOffset(jpeg, marker)) jpeg.insert(jpeg.begin() + long(at), count, 0x5A);
+  return jpeg;
+}
+
+Bytes WithScrambledScan(Bytes jpeg, size_t count) {
+  const size_t sos = SegmentOffset(jpeg, 0xDA);
+  if (sos == 0) return jpeg;
+  const size_t data = sos + 2 + (size_t(jpeg[sos + 2]) << 8 | jpeg[sos + 3]);
+  const size_t start = data + (jpeg.size() - 2 - data) / 2;
+  for (size_t i = 0; i < count && start + i + 2 < jpeg.size(); ++i)
+    jpeg[start + i] = uint8_t(0x3C + 0x55 * (i & 1));  // never 0xFF: no marker is made
+  return jpeg;
 }
 
 }  // namespace kv::test

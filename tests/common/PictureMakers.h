@@ -37,6 +37,7 @@ struct JpegSpec {
   bool adobeMarker = true;  // for CMYK and YCCK, which libjpeg marks as Adobe does
   bool progressive = false;
   bool arithmetic = false;
+  bool optimizedHuffman = false;  // tables made for this picture, as cameras and editors write
   bool fullChroma = false;  // 1x1 sampling instead of libjpeg's default 2x2 for colour
   int restartRows = 0;
   int quality = 90;
@@ -55,5 +56,20 @@ void PhotoLikeSample(int x, int y, uint8_t* rgb);
 
 // Offset of the first SOFn marker's height field, or 0.
 size_t SofSizeOffset(const Bytes& jpeg);
+
+// Damaged copies of a JPEG, as found among real damaged photographs. Markers are looked for among
+// the segments before the scan data (the end marker: the file's last two bytes).
+// Offset of the first segment with this marker, or 0.
+size_t SegmentOffset(const Bytes& jpeg, uint8_t marker);
+// The first segment's marker byte changed (SOF0 to SOF9 turns Huffman data into "arithmetic").
+Bytes WithMarkerChanged(Bytes jpeg, uint8_t from, uint8_t to);
+// Every segment with this marker removed (DHT: libjpeg falls back to its standard tables).
+Bytes WithoutSegments(const Bytes& jpeg, uint8_t marker);
+// Step k of the first quantisation table set to 0, which JPEG forbids.
+Bytes WithZeroQuantisationStep(Bytes jpeg, int k);
+// count stray bytes (0x5A) put just before the first segment with this marker.
+Bytes WithBytesBefore(Bytes jpeg, uint8_t marker, size_t count);
+// count bytes of the entropy-coded data, from its middle, overwritten with a pattern.
+Bytes WithScrambledScan(Bytes jpeg, size_t count);
 
 }  // namespace kv::test

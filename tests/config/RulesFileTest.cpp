@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -320,6 +321,18 @@ TEST_F(RulesFileOnDisk, MissingFileChangesNothing) {
   EXPECT_EQ(state_.WidthLimit, 0);
   std::filesystem::create_directory(state_.RulesPath);  // a folder is not a rules file
   EXPECT_NO_THROW(ReadRulesFile(state_));
+}
+
+TEST_F(RulesFileOnDisk, NamedPipeIsRefusedNotWaitedOn) {
+  ASSERT_EQ(::mkfifo(state_.RulesPath.c_str(), 0600), 0);
+  try {
+    ReadRulesFile(state_);
+    FAIL() << "no error";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "\"" + state_.RulesPath + "\": it is a named pipe (FIFO), not a regular file");
+  }
+  EXPECT_EQ(state_.FieldCount, 0);
 }
 
 TEST_F(RulesFileOnDisk, UnreadableFileNamesFileAndReason) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -265,6 +266,27 @@ TEST_F(UserDataTest, MissingFileOrNoFolderChangesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir_));
 }
 
+// Anything but a regular file at the path is reported when reading at start, at once: a folder
+// (which the close could never replace) and a named pipe (which would block the start for ever).
+TEST_F(UserDataTest, FolderOrPipeAtThePathIsReportedWhenReading) {
+  std::filesystem::create_directory(Path("folder.txt"));
+  ASSERT_EQ(::mkfifo(Path("pipe.txt").c_str(), 0600), 0);
+  const std::pair<const char*, const char*> cases[] = {
+      {"folder.txt", "it is a folder, not a file"},
+      {"pipe.txt", "it is a named pipe (FIFO), not a regular file"}};
+  for (const auto& [name, reason] : cases) {
+    WorkState s;
+    s.UserDataPath = Path(name);
+    try {
+      ReadUserDataFile(s);
+      ADD_FAILURE() << "no error for " << name;
+    } catch (const KvError& e) {
+      EXPECT_EQ(std::string(e.what()), "\"" + Path(name) + "\": " + reason);
+    }
+    EXPECT_EQ(s.MemberId, "*");
+  }
+}
+
 TEST_F(UserDataTest, UserDataPathIsRulesNameInAppDataFolder) {
   EXPECT_EQ(UserDataPathFor("/home/u/.config/", "/opt/kv/kestrovane.txt"),
             "/home/u/.config/kestrovane.txt");
@@ -321,6 +343,12 @@ TEST_F(FailedWriteTest, TargetThatIsAFolderIsKept) {
   expectedEntries_ = 3;
   ExpectFailureKeepsOld(Path("taken.txt"), "");
   EXPECT_TRUE(std::filesystem::is_directory(Path("taken.txt/inner")));
+}
+
+TEST_F(FailedWriteTest, ParentPathThatIsAFileIsKept) {
+  // Holds for root too: no permission can be ignored here.
+  WriteOld();
+  ExpectFailureKeepsOld(Path("kestrovane.txt/kestrovane.txt"), "Not a directory");
 }
 
 TEST_F(FailedWriteTest, MissingFolderIsReported) {

@@ -126,9 +126,32 @@ Variant RleVariant(const char* name, int bpp, int w, int h, Bytes stream, std::v
   return v;
 }
 
+// ImageMagick's bmp3 writer: 16-bit pixels marked as bit fields, but no masks after the header.
+Variant WithoutMasks(Variant v) {
+  constexpr size_t kMasksAt = 14 + 40, kMasksSize = 12;
+  v.file.erase(v.file.begin() + long(kMasksAt), v.file.begin() + long(kMasksAt + kMasksSize));
+  auto put32 = [&](size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) v.file[at + size_t(i)] = uint8_t(value >> (8 * i));
+  };
+  put32(2, uint32_t(v.file.size()));
+  put32(10, uint32_t(kMasksAt));
+  return v;
+}
+
 std::vector<Variant> AllVariants() {
   const std::array<uint32_t, 4> none{};
   return {
+      PaletteVariant("Pal8_Os2v2", 8, 64, false, 256, 0, false),
+      PaletteVariant("Pal4_Os2v2Short", 4, 16, false, 16, 0, false),
+      TrueColourVariant("Bits24_Os2v2", 64, false),
+      WithoutMasks(FieldVariant("Bits16_MasksMissingRead555", 16, 3, 40, false, none, {0x7C00, 0x03E0, 0x001F})),
+      // ImageMagick encodes the padding of every row (5 pixels + 3): runs and literals past the
+      // width are dropped. Rows from the bottom: run 1 x8; run 2 x5, run 0 x3; literal of 8.
+      RleVariant("Rle8_ImageMagickRowPadding", 8, 5, 3,
+                 {8, 1, 0, 0, 5, 2, 3, 0, 0, 0, 0, 8, 3, 4, 5, 6, 7, 9, 9, 9, 0, 0, 0, 1},
+                 {{3, 4, 5, 6, 7}, {2, 2, 2, 2, 2}, {1, 1, 1, 1, 1}}),
+      RleVariant("Rle4_PastRowDropped", 4, 3, 2, {4, 0x12, 0, 0, 0, 4, 0x34, 0x56, 0, 1},
+                 {{3, 4, 5}, {1, 2, 1}}),
       PaletteVariant("Pal1_Windows40", 1, 40, false, 2, 0, false),
       PaletteVariant("Pal1_Os2", 1, 12, false, 2, 0, false),
       PaletteVariant("Pal4_TopDown", 4, 40, true, 16, 0, false),
@@ -313,7 +336,9 @@ std::vector<Bad> BadFiles() {
       {"IndexBeyondColourTable", Palette8(4, {0, 1, 2, 3, 9, 0, 0, 0}, 4, 2), "a pixel uses colour 9 of a colour table of 4"},
       {"PixelOffsetInsideHeader", Patched32(s24, 10, 20), "the pixel data would start inside the header (at byte 20)"},
       {"NotBm", Cut(Patched32(s24, 0, 0x58585858), 118), "the file does not start with \"BM\": it is no BMP picture"},
-      {"HeaderSize64", WithSpec([](BmpSpec& s) { s.headerSize = 64; }), "the BMP header size 64 is none of 12 (OS/2), 40, 52, 56, 108 and 124 (Windows)"},
+      {"HeaderSize20", WithSpec([](BmpSpec& s) { s.headerSize = 20; }), "the BMP header size 20 is none of 12, 16 and 64 (OS/2), 40, 52, 56, 108 and 124 (Windows)"},
+      {"Os2v2Huffman", WithSpec([](BmpSpec& s) { s.headerSize = 64; s.bpp = 1; s.compression = 3; }),
+       "an OS/2 BMP with compression 3 (Huffman or RLE24) is not supported"},
       {"SevenBits", WithSpec([](BmpSpec& s) { s.bpp = 7; }), "a BMP of 7 bits per pixel with compression 0 is not supported"},
       {"Rle8WithFourBits", WithSpec([](BmpSpec& s) { s.bpp = 4; s.compression = 1; }), "a BMP of 4 bits per pixel with compression 1 is not supported"},
       {"EmbeddedJpeg", WithSpec([](BmpSpec& s) { s.bpp = 0; s.compression = 4; }), "the BMP holds an embedded JPEG picture, which is not supported"},
@@ -327,12 +352,12 @@ std::vector<Bad> BadFiles() {
       {"CutInsideMasks", Cut(WithSpec([](BmpSpec& s) { s.bpp = 16; s.compression = 3; s.masks = {0xF800, 0x07E0, 0x001F, 0}; }), 58),
        "the file ends inside its bit-field masks"},
       {"TopDownRle", Rle(8, 2, 1, {2, 1, 0, 1}, 2, true), "the BMP claims top-down rows with RLE compression, which cannot be"},
-      {"RleRunPastRow", Rle(8, 4, 2, {5, 1, 0, 1}), "the RLE data runs past the end of a row"},
+      {"RleRowPastLastRow", Rle(8, 3, 1, {5, 1, 0, 0, 1, 1, 0, 1}), "the RLE data runs past the end of the picture"},
       {"RleRunPastPicture", Rle(8, 2, 1, {2, 1, 0, 0, 2, 1, 0, 1}), "the RLE data runs past the end of the picture"},
       {"RleJumpPastPicture", Rle(8, 4, 2, {0, 2, 5, 0, 0, 1}), "an RLE jump leads past the end of the picture"},
       {"RleWithoutEndMark", Rle(8, 4, 2, {2, 1, 0, 0}), "the RLE data ends before its end mark"},
       {"RleLiteralCut", Rle(8, 8, 1, {0, 5, 1, 1}), "the RLE data ends before its end mark"},
-      {"Rle4LiteralPastRow", Rle(4, 2, 1, {0, 3, 0x11, 0x10, 0, 1}), "the RLE data runs past the end of a row"},
+      {"Rle4PaddedRowWithoutEndMark", Rle(4, 2, 1, {0, 3, 0x11, 0x10}), "the RLE data ends before its end mark"},
       {"RleIndexBeyondColourTable", Rle(8, 4, 1, {2, 5, 0, 1}), "a pixel uses colour 5 of a colour table of 2"},
       {"RleNoPixelData", Cut(Rle(8, 4, 1, {2, 1, 0, 1}), 62), "the file is truncated: it ends before its pixel data at byte 62"},
   };

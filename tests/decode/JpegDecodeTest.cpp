@@ -144,13 +144,14 @@ INSTANTIATE_TEST_SUITE_P(All, InkJpegs,
                                            InkCase{"YcckAdobe", JpegKind::kYcck, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TempFolder, StrayBytesBeforeAMarkerAreTolerated) {
-  const Bytes clean = MakeJpeg(Photo(40, 24));
-  Bytes junk = clean;
-  // After SOI and the APP0 segment, before the next marker.
-  const size_t app0End = 4 + (size_t(clean[4]) << 8 | clean[5]);
-  junk.insert(junk.begin() + long(app0End), {0x00, 0x11, 0x22, 0x33});
-  ExpectSameAsLibjpeg(LoadPicture(Write("junk.jpg", junk)), clean);
+TEST_F(TempFolder, AFewStrayBytesBeforeTheEndMarkerAreTolerated) {
+  // Common in camera files and harmless to the pixels; anywhere else stray bytes are refused.
+  for (const size_t count : {1, 16}) {
+    const Bytes clean = MakeJpeg(Photo(40, 24));
+    const Bytes junk = WithBytesBefore(clean, 0xD9, count);
+    ASSERT_EQ(junk.size(), clean.size() + count);
+    ExpectSameAsLibjpeg(LoadPicture(Write("junk.jpg", junk)), clean);
+  }
 }
 
 // ---- Refused JPEG files ----
@@ -189,6 +190,9 @@ std::vector<BadJpeg> BadJpegs() {
   JpegSpec as = Photo(64, 64);
   as.arithmetic = true;
   const Bytes arithmetic = MakeJpeg(as);
+  JpegSpec os = Photo(64, 64);
+  os.optimizedHuffman = true;
+  const Bytes optimized = MakeJpeg(os);
   Bytes precision = base;
   precision[SofSizeOffset(base) - 1] = 12;
   return {
@@ -201,6 +205,15 @@ std::vector<BadJpeg> BadJpegs() {
       {"HugeClaimedSize", WithSize(base, 60000, 50000), "the picture claims 60000 x 50000 pixels, more than the 256-megapixel maximum"},
       {"TwelveBitPrecision", precision, "Unsupported JPEG data precision 12"},
       {"NotAJpeg", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "Not a JPEG file: starts with 0x68 0x65"},
+      // Damaged files libjpeg only warns about, decoding stripes or noise.
+      // The arithmetic decoder reads Huffman data as noise and stops early: the rest is left over.
+      {"Sof0ChangedToSof9", WithMarkerChanged(base, 0xC0, 0xC9), "Corrupt JPEG data: 921 extraneous bytes before marker 0xd9"},
+      // libjpeg falls back to the standard tables, which are not the ones this file was coded with.
+      {"HuffmanTablesRemoved", WithoutSegments(optimized, 0xC4), "Corrupt JPEG data: bad Huffman code"},
+      {"ScrambledScanData", WithScrambledScan(base, 64), "Corrupt JPEG data: premature end of data segment"},
+      {"ZeroQuantisationStep", WithZeroQuantisationStep(base, 5), "Corrupt JPEG data: quantisation table 0 holds a step of 0"},
+      {"StrayBytesBeforeAMarker", WithBytesBefore(base, 0xDB, 4), "Corrupt JPEG data: 4 extraneous bytes before marker 0xdb"},
+      {"ManyStrayBytesBeforeTheEnd", WithBytesBefore(base, 0xD9, 4000), "Corrupt JPEG data: 3994 extraneous bytes before marker 0xd9"},  // 6 read ahead as data
   };
 }
 

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 #include "TempFolder.h"
+#include "imaging/JpegCodec.h"
 #include "platform/Error.h"
 
 namespace kv::test {
@@ -64,7 +72,27 @@ TEST_F(TempFolder, MissingEmptyAndFolderPaths) {
   }
   std::filesystem::create_directory(Path("folder.bmp"));
   EXPECT_EQ(MessageOf(Path("folder.bmp")),
-            "Cannot read picture file \"" + Path("folder.bmp") + "\": the file cannot be read (Is a directory)");
+            "Cannot read picture file \"" + Path("folder.bmp") + "\": it is a folder, not a file");
+}
+
+// Opening a named pipe for reading waits for a writer: the loader must refuse it at once.
+TEST_F(TempFolder, NamedPipeIsRefusedAtOnce) {
+  for (const char* name : {"pipe.jpg", "pipe.bmp"}) {
+    const std::string path = Path(name);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto message = std::async(std::launch::async, [&] { return MessageOf(path); });
+    if (message.wait_for(std::chrono::seconds(1)) != std::future_status::ready) {
+      // Unblock the reader so the test ends, then fail.
+      const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      message.wait();
+      FAIL() << "still waiting on the pipe after a second";
+    }
+    EXPECT_EQ(message.get(), "Cannot read picture file \"" + path +
+                                 "\": it is a named pipe (FIFO), not a regular file");
+  }
+  // The headless maker's row reader opens the same way.
+  EXPECT_THROW(JpegRowReader{Path("pipe.jpg")}, KvError);
 }
 
 struct Disguise {

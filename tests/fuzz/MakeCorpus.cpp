@@ -42,13 +42,32 @@ int main(int argc, char** argv) {
       };
       Save(jpegs + "seed" + std::to_string(n++) + ".jpg", MakeJpeg(s));
     }
+  // Damaged photographs the decoder must refuse: a changed SOF marker, Huffman tables removed from a
+  // file coded with its own tables, a zero quantisation step, stray bytes, scrambled scan data.
+  {
+    JpegSpec s;
+    s.width = 40;
+    s.height = 24;
+    s.quality = 75;
+    s.sample = PhotoLikeSample;
+    const Bytes base = MakeJpeg(s);
+    s.optimizedHuffman = true;
+    const Bytes optimized = MakeJpeg(s);
+    const Bytes damaged[] = {WithMarkerChanged(base, 0xC0, 0xC9), WithoutSegments(optimized, 0xC4),
+                             WithZeroQuantisationStep(base, 0),   WithBytesBefore(base, 0xDB, 4),
+                             WithBytesBefore(base, 0xD9, 8),      WithBytesBefore(base, 0xD9, 400),
+                             WithScrambledScan(optimized, 32)};
+    for (const Bytes& d : damaged) Save(jpegs + "damaged" + std::to_string(n++) + ".jpg", d);
+  }
 
   n = 0;
   struct Kind { int bpp; uint32_t compression, header; bool topDown; };
   const Kind kinds[] = {{1, 0, 40, false}, {1, 0, 12, false}, {4, 0, 40, true},  {8, 0, 124, false},
                         {8, 0, 12, false}, {16, 0, 40, false}, {16, 3, 40, false}, {16, 3, 56, true},
                         {24, 0, 40, false}, {24, 0, 12, false}, {24, 0, 108, true}, {32, 0, 40, false},
-                        {32, 3, 52, false}, {32, 6, 40, false}, {32, 3, 124, false}};
+                        {32, 3, 52, false}, {32, 6, 40, false}, {32, 3, 124, false},
+                        // OS/2 2.x headers
+                        {8, 0, 64, false}, {24, 0, 64, false}, {4, 0, 16, false}};
   for (const Kind& k : kinds) {
     BmpSpec s;
     s.width = 11;
@@ -76,6 +95,34 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 16; ++i) s.palette.push_back({uint8_t(i * 16), uint8_t(i), uint8_t(i * 9)});
     s.pixels = {3, 0x12, 0, 4, 0x34, 0x56, 0x07, 0x08, 0, 0, 2, 5, 0, 2, 1, 1, 2, 6, 0, 0, 7, 3, 0, 1};
     Save(bmps + "seed" + std::to_string(n++) + ".bmp", WriteBmp(s));
+  }
+  // ImageMagick's RLE8: every row's padding encoded, so runs and literals pass the width.
+  {
+    BmpSpec s;
+    s.width = 5;
+    s.height = 3;
+    s.bpp = 8;
+    s.compression = 1;
+    for (int i = 0; i < 10; ++i) s.palette.push_back({uint8_t(i * 20), uint8_t(i), uint8_t(i * 7)});
+    s.pixels = {8, 1, 0, 0, 5, 2, 3, 0, 0, 0, 0, 8, 3, 4, 5, 6, 7, 9, 9, 9, 0, 0, 0, 1};
+    Save(bmps + "seed" + std::to_string(n++) + ".bmp", WriteBmp(s));
+  }
+  // ImageMagick's bmp3 at 16 bits: marked as bit fields, but no masks before the pixels.
+  {
+    BmpSpec s;
+    s.width = 5;
+    s.height = 3;
+    s.bpp = 16;
+    s.compression = 3;
+    std::vector<uint32_t> values;
+    for (int i = 0; i < 15; ++i) values.push_back(uint32_t(i) * 0x0843u);
+    s.pixels = PackRows(values, 5, 3, 16, false);
+    Bytes file = WriteBmp(s);
+    file.erase(file.begin() + 54, file.begin() + 66);  // the three masks
+    const uint32_t size = uint32_t(file.size());
+    for (int i = 0; i < 4; ++i) file[2 + i] = uint8_t(size >> (8 * i));
+    file[10] = 54;
+    Save(bmps + "seed" + std::to_string(n++) + ".bmp", file);
   }
   return 0;
 }

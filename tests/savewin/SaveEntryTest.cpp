@@ -169,6 +169,39 @@ TEST_F(SaveEntryWindow, ExistingFileReplacedOnlyAfterYes) {
   }
 }
 
+// Between the question (or its absence) and the write another program may create the entry: it is
+// kept, and the save ends with an error box instead of replacing it unasked. The commit hook
+// creates the file at that very moment.
+TEST_F(SaveEntryWindow, EntryThatAppearsAfterTheQuestionIsKept) {
+  const std::string loaded = WriteJpeg("photo.jpg", PhotoLike(200, 150, 18));
+  const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "encoded" : "copied");
+    std::filesystem::remove(Path(kEntry));
+    LoadForSaving(loaded, changed);
+    const auto before = Listing();
+    const std::string log = State().LogText;
+    standardErrors.clear();
+    AnswerRedRose();
+    fileAnswers.push_back(Path(kEntry));
+    SetCommitHookForTests([&](const std::string& path) { WriteBytes(FileNamePart(path), theirs); });
+    EXPECT_EQ(SaveEntry(), SaveOutcome::Stopped);
+    SetCommitHookForTests(nullptr);
+    ASSERT_EQ(standardErrors.size(), 1u);
+    EXPECT_EQ(standardErrors[0], "\"" + Path(kEntry) +
+                                     "\": a file of this name appeared while the entry was being "
+                                     "written; it was kept");
+    EXPECT_EQ(Bytes(Path(kEntry)), theirs);
+    EXPECT_EQ(State().PicturePath, loaded);
+    EXPECT_EQ(State().LogText, log);
+    EXPECT_EQ(Prompt(), "Save the image?");
+    std::vector<std::string> expected = before;
+    expected.push_back(kEntry);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Listing(), expected) << "no temporary file stays";
+  }
+}
+
 // A save that ends before anything is written changes no path, so the next unchanged copy still
 // copies the loaded file.
 TEST_F(SaveEntryWindow, EarlyEndsChangeNoPath) {

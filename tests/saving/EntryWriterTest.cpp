@@ -217,6 +217,9 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
     std::string source, destination, named;
   } cases[] = {
       {false, Path("x.bmp"), Path("no-folder/entry.jpg"), Path("no-folder/entry.jpg")},
+      // A parent path that is a file and a folder at the target stop root too.
+      {false, Path("x.bmp"), Path("source.jpg/entry.jpg"), Path("source.jpg/entry.jpg")},
+      {true, Path("source.jpg"), Path("source.jpg/entry.jpg"), Path("source.jpg/entry.jpg")},
       {true, Path("gone.jpg"), Path("entry.jpg"), Path("gone.jpg")},
   };
   for (const Case& c : cases) {
@@ -228,6 +231,31 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
     }
   }
   EXPECT_EQ(Bytes("entry.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(Bytes("source.jpg"), EncodeJpeg(picture, 80));
+  EXPECT_EQ(Files(), (std::vector<std::string>{"entry.jpg", "source.jpg"})) << "no temporary file stays";
+}
+
+TEST_F(EntryWriterTest, PictureFittedToNothingNamesThePicture) {
+  // 1 x 65500 under 1024 x 768: the width rounds to 0, which no encoder can write.
+  try {
+    CheckFitsWithinLimits(Path("thin.bmp"), 1, 65500, 1024, 768);
+    ADD_FAILURE() << "fits";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), "The picture \"" + Path("thin.bmp") +
+                                         "\": cannot be fitted within the limits of 1024 x 768 "
+                                         "pixels (it is 1 x 65500): its shape rounds one side to 0 pixels");
+  }
+  EXPECT_NO_THROW(CheckFitsWithinLimits(Path("p.bmp"), 3, 3000, 1024, 768));
+  // Whatever path led to an empty picture, the save names the picture, not the entry.
+  try {
+    SaveEntryFile(Bitmap(0, 768), false, Path("thin.bmp"), Path("entry.jpg"), 300);
+    ADD_FAILURE() << "saved";
+  } catch (const KvError& e) {
+    EXPECT_EQ(std::string(e.what()), "The picture \"" + Path("thin.bmp") +
+                                         "\": cannot be fitted within the limits: its shape "
+                                         "rounds one side to 0 pixels");
+  }
+  EXPECT_TRUE(Files().empty());
 }
 
 TEST(EntryLines, ProgramTexts) {

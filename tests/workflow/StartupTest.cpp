@@ -1,5 +1,7 @@
 // The start-up configuration (the settings page rule, the window bounds, the start-up picture with
 // its errors) and the close that writes the user data file.
+#include <sys/stat.h>
+
 #include "LinkFile.h"
 #include "WorkflowFixture.h"
 
@@ -204,6 +206,47 @@ TEST_F(Startup, AUserDataFileThatCannotBeWrittenIsReportedAndTheWindowStillClose
   ASSERT_EQ(standardErrors.size(), 1u);
   EXPECT_NE(standardErrors[0].find("\"" + State().UserDataPath + "\""), std::string::npos)
       << standardErrors[0];
+}
+
+// Only regular files are read: a named pipe would block the start for ever (the window would never
+// appear), and a folder at the user data path could never be written at close. Each is reported at
+// start, naming the path and what stands there, and the start goes on.
+TEST_F(Startup, SomethingOtherThanAFileIsReportedAtStartAndNeverWaitedOn) {
+  struct Case {
+    const char* what;
+    bool rules, pipe;  // at the rules path, else at the user data path; a pipe, else a folder
+  } cases[] = {{"folder as user data", false, false},
+               {"pipe as user data", false, true},
+               {"pipe as rules", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(rulesPath);
+    std::filesystem::remove(userDataPath);
+    standardErrors.clear();
+    const std::string path = c.rules ? rulesPath : userDataPath;
+    if (c.pipe)
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else
+      std::filesystem::create_directory(path);
+    Start();
+    ASSERT_EQ(standardErrors.size(), 1u);
+    EXPECT_EQ(standardErrors[0], "\"" + path + "\": " +
+                                     (c.pipe ? "it is a named pipe (FIFO), not a regular file"
+                                             : "it is a folder, not a file"));
+    EXPECT_EQ(State().Step, 1);
+  }
+  std::filesystem::remove(rulesPath);
+  std::filesystem::remove(userDataPath);
+}
+
+TEST_F(Startup, PictureOnTheCommandLineThatIsAPipeIsRefusedAtOnce) {
+  const std::string pipe = Path("pipe.jpg");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  StartComplete({pipe});
+  ASSERT_EQ(standardErrors.size(), 1u);
+  EXPECT_EQ(standardErrors[0],
+            "Cannot read picture file \"" + pipe + "\": it is a named pipe (FIFO), not a regular file");
+  EXPECT_EQ(State().Step, 1);
 }
 
 TEST_F(Startup, WithoutAnAppDataFolderItSaysSoOnceAndRunsWithoutUserData) {

@@ -211,6 +211,23 @@ TEST_F(StepActions, NoInStepThreeDropsTheSelectionAndBackReturnsToStepTwo) {
   EXPECT_EQ(Work().Height(), 240);
 }
 
+// 1 x 1000 under 400 x 300: the fit would round the width to 0, a picture no entry can be. Leaving
+// step 3 is refused with a message naming the picture; nothing changes, another crop may follow.
+TEST_F(StepActions, PictureThatCannotBeFittedStaysInStepThree) {
+  StartComplete();
+  LoadBmp("thin.bmp", 1, 1000);
+  Click(MainForm().Button1);  // step 2: yes
+  standardErrors.clear();
+  Click(MainForm().Button1);  // step 3: no crop
+  ASSERT_EQ(standardErrors.size(), 1u);
+  EXPECT_EQ(standardErrors[0], "The picture \"" + Path("thin.bmp") +
+                                   "\": cannot be fitted within the limits of 400 x 300 pixels (it is "
+                                   "1 x 1000): its shape rounds one side to 0 pixels");
+  EXPECT_EQ(State().Step, 3);
+  EXPECT_EQ(Work().Width(), 1);
+  EXPECT_EQ(Work().Height(), 1000);
+}
+
 TEST_F(StepActions, BothSharpeningLevelsUseTheDiagonalRadius) {
   StartComplete();
   State().WidthLimit = State().HeightLimit = 3000;  // a radius large enough to tell the levels apart
