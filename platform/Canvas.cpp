@@ -28,15 +28,30 @@ void Canvas::FillRect(const Rect& rect) {
   const uint8_t px[3] = {uint8_t(BlueOf(BrushColor)), uint8_t(GreenOf(BrushColor)),
                          uint8_t(RedOf(BrushColor))};
   int bpp = 0;
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* p = RowAddress(surface_, y, bpp) + size_t(left) * bpp;
-    for (int x = left; x < right; ++x, p += bpp) std::memcpy(p, px, 3);
+  // The first row is filled pixel by pixel, the others copied from it.
+  uint8_t* first = RowAddress(surface_, top, bpp) + size_t(left) * bpp;
+  uint8_t* p = first;
+  for (int x = left; x < right; ++x, p += bpp) std::memcpy(p, px, 3);
+  const size_t bytes = size_t(right - left - 1) * bpp + 3;
+  for (int y = top + 1; y < bottom; ++y) {
+    uint8_t* row = RowAddress(surface_, y, bpp) + size_t(left) * bpp;
+    if (bpp == 3) {
+      std::memcpy(row, first, bytes);
+      continue;
+    }
+    for (int x = left; x < right; ++x, row += bpp) std::memcpy(row, px, 3);
   }
 }
 
 void Canvas::Draw(int x, int y, const Bitmap& bitmap) {
-  const int left = std::max(0, x), right = std::min(surface_.Width(), x + bitmap.Width());
-  const int top = std::max(0, y), bottom = std::min(surface_.Height(), y + bitmap.Height());
+  Draw(x, y, bitmap, {0, 0, surface_.Width(), surface_.Height()});
+}
+
+void Canvas::Draw(int x, int y, const Bitmap& bitmap, const Rect& clip) {
+  const int left = std::max({0, x, clip.left});
+  const int right = std::min({surface_.Width(), x + bitmap.Width(), clip.right});
+  const int top = std::max({0, y, clip.top});
+  const int bottom = std::min({surface_.Height(), y + bitmap.Height(), clip.bottom});
   if (left >= right || top >= bottom) return;
   int db = 0, sb = 0;
   for (int row = top; row < bottom; ++row) {

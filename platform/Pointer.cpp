@@ -24,6 +24,9 @@ Qt::CursorShape QtShape(PointerShape shape) {
 }  // namespace
 
 void SetPointer(PointerShape shape) {
+  // Changing the override pointer goes to the window system for every window: not on every move.
+  const bool overridden = QGuiApplication::overrideCursor() != nullptr;
+  if (shape == current && overridden == (shape != PointerShape::Default)) return;
   // Default lifts the override, so each control's own pointer (the picture's cross) shows.
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   if (shape != PointerShape::Default) QGuiApplication::setOverrideCursor(QCursor(QtShape(shape)));

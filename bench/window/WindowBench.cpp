@@ -17,6 +17,7 @@
 #include "app/MainForm.h"
 #include "app/StepBar.h"
 #include "app/Windows.h"
+#include "display/DisplayGeometry.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
 #include "imaging/JpegCodec.h"
@@ -150,7 +151,7 @@ int main(int argc, char** argv) {
     Bitmap fitted;
     for (int i = 0; i < repeats; ++i) {
       w.push_back(TimeOnce([&] { ctrl('F'); Settle(); }));
-      const Rect r = {0, 0, kScreenW, kScreenW * kPictureH / kPictureW};
+      const Rect r = FullViewRect(kScreenW, kScreenH, s.WorkBitmap->Width(), s.WorkBitmap->Height());
       b.push_back(TimeOnce([&] { ResampleInto(*s.WorkBitmap, fitted, r.Width(), r.Height()); }));
     }
     rows.push_back({"Ctrl+F", Median(w), Median(b), 1.5});

@@ -164,12 +164,13 @@ TEST_F(CropSelection, CtrlResetsThePointerAndDrawsNothing) {
   Select();
   Hover(250, 250);
   ASSERT_EQ(CurrentPointer(), PointerShape::HandPoint);
-  Canvas(MainForm().Image1->Surface()).SetPixel(300, 300, clBlue);
+  // A gap between two dots of the top side: the band's redraw puts the snapshot back there.
+  Canvas(MainForm().Image1->Surface()).SetPixel(301, 150, clBlue);
   Hover(250, 250, Qt::ControlModifier);
   EXPECT_EQ(CurrentPointer(), PointerShape::Default);
-  EXPECT_EQ(At(300, 300), clBlue) << "nothing drawn";
+  EXPECT_EQ(At(301, 150), clBlue) << "nothing drawn";
   Hover(250, 250);
-  EXPECT_EQ(At(300, 300), kPictureColor) << "without Ctrl the band is redrawn over the snapshot";
+  EXPECT_EQ(At(301, 150), kPictureColor) << "without Ctrl the band is redrawn over the snapshot";
 }
 
 TEST_F(CropSelection, SizingPointerOutsideThePictureStartsAnAdjustment) {
