@@ -20,7 +20,9 @@
 namespace kv {
 
 void KeepUndoCopy() {
-  State().UndoBitmap = MakeBitmap(CopyBitmap24(*State().WorkBitmap));
+  // Every operation returns a new picture and never changes its source, so the picture itself
+  // serves as the copy: same pixels, without a full-picture pass and fresh pages.
+  State().UndoBitmap = State().WorkBitmap;
   State().UndoAvailable = true;
 }
 

@@ -2,7 +2,7 @@
 // Pieces of the step actions that the keyboard shortcuts share.
 namespace kv {
 
-// UndoBitmap := a copy of the working picture; UndoAvailable := true.
+// UndoBitmap := the working picture as it is now (never changed in place); UndoAvailable := true.
 void KeepUndoCopy();
 // The working picture becomes empty (0 x 0).
 void EmptyPicture();

@@ -3,6 +3,7 @@
 // main window, the two full-screen placements, and the status text. Plain C++, tested without a
 // window; the windows of display/ draw with them.
 #include <string>
+#include <vector>
 
 #include "app/WorkState.h"
 #include "imaging/Raster.h"
@@ -28,5 +29,12 @@ std::string FormatRatio(double ratio);
 Rect FullViewRect(int screenWidth, int screenHeight, int width, int height);
 // "Pixels": one screen pixel per picture pixel, centred (offsets may be negative).
 Rect PixelsViewRect(int screenWidth, int screenHeight, int width, int height);
+
+// The common part of two rectangles (empty: zero size at a's top-left when they do not meet).
+Rect Intersection(const Rect& a, const Rect& b);
+// The smallest rectangle holding both non-empty ones (an empty one is left out).
+Rect Bounding(const Rect& a, const Rect& b);
+// Up to four rectangles covering the part of a that lies outside b (b need not lie inside a).
+std::vector<Rect> Outside(const Rect& a, const Rect& b);
 
 }  // namespace kv

@@ -1,10 +1,28 @@
 #include "platform/Canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 namespace kv {
+
+namespace {
+// Three-byte pixels into four-byte ones, leaving each fourth byte as it is.
+void Expand3To4(uint8_t* d, const uint8_t* s, int count) {
+  int i = 0;
+  // Four source bytes at a time while a whole word can be read.
+  if constexpr (std::endian::native == std::endian::little)
+    for (; i + 1 < count; ++i, d += 4, s += 3) {
+    uint32_t v, old;
+    std::memcpy(&v, s, 4);
+    std::memcpy(&old, d, 4);
+    v = (v & 0x00FFFFFFu) | (old & 0xFF000000u);
+    std::memcpy(d, &v, 4);
+  }
+  for (; i < count; ++i, d += 4, s += 3) std::memcpy(d, s, 3);
+}
+}  // namespace
 
 void Canvas::SetPixel(int x, int y, TColor color) {
   if (x < 0 || y < 0 || x >= surface_.Width() || y >= surface_.Height()) return;
@@ -39,7 +57,7 @@ void Canvas::FillRect(const Rect& rect) {
       std::memcpy(row, first, bytes);
       continue;
     }
-    for (int x = left; x < right; ++x, row += bpp) std::memcpy(row, px, 3);
+    std::memcpy(row, first, size_t(right - left) * bpp);  // the fourth bytes as the first row's
   }
 }
 
@@ -57,8 +75,12 @@ void Canvas::Draw(int x, int y, const Bitmap& bitmap, const Rect& clip) {
   for (int row = top; row < bottom; ++row) {
     uint8_t* d = RowAddress(surface_, row, db) + size_t(left) * db;
     const uint8_t* s = RowAddress(bitmap, row - y, sb) + size_t(left - x) * sb;
-    if (db == 3 && sb == 3) {
-      std::memcpy(d, s, size_t(right - left) * 3);
+    if (db == sb) {
+      std::memcpy(d, s, size_t(right - left) * db);
+      continue;
+    }
+    if (db == 4 && sb == 3) {
+      Expand3To4(d, s, right - left);
       continue;
     }
     for (int col = left; col < right; ++col, d += db, s += sb) std::memcpy(d, s, 3);

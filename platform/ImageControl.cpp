@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <cmath>
+#include <cstring>
 
 #include "platform/Modal.h"
 
@@ -37,7 +38,12 @@ ImageControl::ImageControl(QWidget* parent) : QWidget(parent) {
 
 void ImageControl::SetSurfaceSize(int width, int height) {
   scale_ = devicePixelRatioF() > 0 ? devicePixelRatioF() : 1.0;
-  surface_.SetSize(ToDevice(width), ToDevice(height));
+  const int w = ToDevice(width), h = ToDevice(height);
+  if (surface_.Width() == w && surface_.Height() == h) return;
+  // Four bytes a pixel (blue, green, red, 255): the screen's own layout, so a repaint copies
+  // instead of converting. The drawing routines write only the first three bytes.
+  surface_ = Bitmap(w, h, 4);
+  if (!surface_.Empty()) std::memset(surface_.Data(), 0xFF, size_t(surface_.BytesPerLine()) * h);
 }
 
 int ImageControl::ToDevice(int logical) const { return int(std::lround(logical * scale_)); }
@@ -70,13 +76,18 @@ void ImageControl::paintEvent(QPaintEvent* event) {
     painter.fillRect(event->rect(), palette().color(QPalette::Window));
     return;
   }
-  // Wraps the blue-green-red rows without a copy; only the parts asked for are converted.
+  // Wraps the rows without a copy; only the parts asked for are painted.
   QImage image(surface_.Data(), surface_.Width(), surface_.Height(), surface_.BytesPerLine(),
-               QImage::Format_BGR888);
-  for (const QRect& r : event->region()) {
-    const QRectF source(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_);
-    painter.drawImage(QRectF(r), image, source);
+               QImage::Format_RGB32);
+  if (scale_ == 1.0) {
+    for (const QRect& r : event->region()) painter.drawImage(r.topLeft(), image, r);
+    return;
   }
+  // Marked with the surface's ratio, the image is put on the screen one pixel to one.
+  image.setDevicePixelRatio(scale_);
+  for (const QRect& r : event->region())
+    painter.drawImage(QPointF(r.topLeft()), image,
+                      QRectF(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_));
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event) {

@@ -1,11 +1,12 @@
 // The real main window on the offscreen platform with a 24-megapixel photograph (6000 x 4000),
 // each user action timed from the event to the painted result and set against the bare operation
 // that does its pixel work, measured in the same run. Prints medians and ratios.
-//   bench_window [repeats]   (default 7)
+//   bench_window [repeats] [--wall]   (default 7 repeats, processor time of the process)
 #include <QApplication>
 #include <QMouseEvent>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,11 +46,27 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
+// Processor time of the whole process (all threads), in ms. The machine may be shared: wall time
+// of a short action is inflated whenever the scheduler takes the core away, and more so the longer
+// the action, which would bias every ratio; processor time is not.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+bool useWallTime = false;
+
 template <class F>
 double TimeOnce(F&& f) {
-  const auto t0 = Clock::now();
+  if (useWallTime) {
+    const auto t0 = Clock::now();
+    f();
+    return Ms(Clock::now() - t0);
+  }
+  const double c0 = CpuMs();
   f();
-  return Ms(Clock::now() - t0);
+  return CpuMs() - c0;
 }
 
 // Delivers the event and everything it queued (the repaint), as the user would see it.
@@ -96,7 +113,13 @@ void Print(const std::vector<Row>& rows) {
 int main(int argc, char** argv) {
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication application(argc, argv);
-  const int repeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : 7;
+  int repeats = 7;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--wall")
+      useWallTime = true;
+    else
+      repeats = std::max(3, std::atoi(argv[i]));
+  }
   SetScreenSizeOverride(kScreenW, kScreenH);
   CreateWindows();
 
@@ -265,9 +288,9 @@ int main(int argc, char** argv) {
     rows.push_back({"sharpen (low)", Median(w), Median(b), 1.5});
   }
 
-  std::printf("picture %d x %d, screen %d x %d, window %d x %d, shown %d x %d, %d repeats\n", kPictureW,
-              kPictureH, kScreenW, kScreenH, form.width(), form.height(), shown.Width(), shown.Height(),
-              repeats);
+  std::printf("picture %d x %d, screen %d x %d, window %d x %d, shown %d x %d, %d repeats, %s time\n",
+              kPictureW, kPictureH, kScreenW, kScreenH, form.width(), form.height(), shown.Width(),
+              shown.Height(), repeats, useWallTime ? "wall" : "processor");
   Print(rows);
   SetFileDialogHandler(nullptr);
   DestroyWindows();
