@@ -30,6 +30,16 @@ Rect FullViewRect(int screenWidth, int screenHeight, int width, int height);
 // "Pixels": one screen pixel per picture pixel, centred (offsets may be negative).
 Rect PixelsViewRect(int screenWidth, int screenHeight, int width, int height);
 
+// How far a window's frame reaches beyond its client area on each side.
+struct FrameMargins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+// The client rectangle moved, and shrunk when it must be, so that the window with its frame lies
+// within the available part of the screen; never smaller than minWidth x minHeight (a screen too
+// small for that gets the window at its top-left).
+Rect PlaceWithin(const Rect& client, const FrameMargins& frame, const Rect& available, int minWidth,
+                 int minHeight);
+
 // The common part of two rectangles (empty: zero size at a's top-left when they do not meet).
 Rect Intersection(const Rect& a, const Rect& b);
 // The smallest rectangle holding both non-empty ones (an empty one is left out).

@@ -52,4 +52,14 @@ int ScreenHeight() {
   return screen ? screen->geometry().height() : 768;
 }
 
+void AvailableScreenArea(int& left, int& top, int& right, int& bottom) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (overrideWidth > 0 && overrideHeight > 0) r = QRect(0, 0, overrideWidth, overrideHeight);
+  left = r.left();
+  top = r.top();
+  right = r.left() + r.width();
+  bottom = r.top() + r.height();
+}
+
 }  // namespace kv
