@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/MainForm.h"
+#include "app/Startup.h"
 #include "app/Windows.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
@@ -44,10 +45,13 @@ class HiDpi : public ::testing::Test {
   }
 };
 
+// The whole first activation: the window set-up and the start-up configuration (which shows the
+// settings page, answered here, and places the window again).
 TEST_F(HiDpi, MainWindowStartsWithinTheScreen) {
   TMainForm& f = MainForm();
+  SetModalHandler([](QDialog&) { return 2; });
   f.show();
-  f.WindowSetUp();
+  f.FormActivate();
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   ASSERT_EQ(screen, QRect(0, 0, 800, 600));
   EXPECT_TRUE(screen.contains(f.frameGeometry())) << "centred, the window would start at y = -50";
