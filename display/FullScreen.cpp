@@ -84,9 +84,18 @@ void TFullScreen::DrawPixelsAt(int x, int y) {
   const Rect now = Intersection({x, y, x + w, y + h}, screen);
   const Rect before = Intersection({drawnX_, drawnY_, drawnX_ + w, drawnY_ + h}, screen);
   Canvas canvas(surface);
-  canvas.Draw(x, y, *ViewBitmap);
-  canvas.BrushColor = clBlack;
-  for (const Rect& part : Outside(before, now)) canvas.FillRect(part);
+  if (before == screen && now == screen) {
+    // Covered before and after: the pixels already there move, and only the strips they uncover
+    // come from the picture.
+    const int dx = x - drawnX_, dy = y - drawnY_;
+    canvas.Scroll(dx, dy);
+    for (const Rect& part : Outside(screen, {dx, dy, screen.right + dx, screen.bottom + dy}))
+      canvas.Draw(x, y, *ViewBitmap, part);
+  } else {
+    canvas.Draw(x, y, *ViewBitmap);
+    canvas.BrushColor = clBlack;
+    for (const Rect& part : Outside(before, now)) canvas.FillRect(part);
+  }
   drawnX_ = x;
   drawnY_ = y;
   Image1->RepaintNow({Bounding(before, now)});
