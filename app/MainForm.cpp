@@ -8,6 +8,7 @@
 #include "app/Startup.h"
 #include "config/RulesLocation.h"
 #include "forms/Windows.h"
+#include "display/StartPlacement.h"
 #include "dialogs/HelpPage.h"
 #include "display/FullScreen.h"
 #include "forms/MainFormDesign.h"
@@ -78,7 +79,7 @@ void TMainForm::FormActivate() {
 void TMainForm::WindowSetUp() {
   const int cx = ScreenWidth() / 2, cy = ScreenHeight() / 2;
   setAttribute(Qt::WA_OpaquePaintEvent, false);  // Qt composes every repaint off-screen
-  setGeometry(cx - 320, cy - 350, 640, 700);
+  PlaceOnScreen(this, {cx - 320, cy - 350, cx + 320, cy + 350});
   SetColor(Panel1, PanelColor);
   Panel1->show();
   SetColor(StatusBar, PanelColor);

@@ -10,6 +10,7 @@
 #include "config/UserDataFile.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
+#include "display/StartPlacement.h"
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
@@ -53,10 +54,10 @@ void RunStartupConfiguration() {
   s.SettingsValid = s.ComputeSettingsValid();
   const std::string path = StartupPath();
   if ((s.ShowSetupPage && !FileExists(path)) || !s.SettingsValid) {
-    SetBounds(&form, cx - 200, cy - 200, 400, 400);
+    PlaceOnScreen(&form, {cx - 200, cy - 200, cx + 200, cy + 200});
     Guarded([] { ShowSettingsPage("banner"); });
   }
-  SetBounds(&form, cx - 320, cy - 380, 640, 700);
+  PlaceOnScreen(&form, {cx - 320, cy - 380, cx + 320, cy + 320});
   SetStep(StepRow::Step1Complete);
   form.repaint();
   if (!s.SettingsValid) SetStep(StepRow::Step1Incomplete);

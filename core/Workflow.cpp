@@ -27,7 +27,9 @@ std::string Workflow::CompareWithLimits(const std::string& path, int width, int 
 }
 
 void Workflow::KeepUndoCopy() {
-  s_.UndoBitmap = MakeBitmap(CopyBitmap24(*s_.WorkBitmap));
+  // Every operation returns a new picture and never changes its source, so the picture itself
+  // serves as the copy: same pixels, without a full-picture pass and fresh pages.
+  s_.UndoBitmap = s_.WorkBitmap;
   s_.UndoAvailable = true;
 }
 

@@ -2,6 +2,9 @@
 // side or moving it whole, the dotted rubber band and the pointer shapes.
 #include "display/CropSelection.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "forms/MainForm.h"
 #include "display/FittedDisplay.h"
 #include "imaging/Canvas.h"
@@ -28,28 +31,76 @@ void StoreCorners(const Corners& c) {
   d.SelY2 = c.y2;
 }
 
-// Composes the snapshot and the dotted rectangle off-screen, then puts it on screen in one piece.
+// The four one-pixel strips of a rectangle's outline on the surface, corners included.
+std::vector<Rect> Outline(int a, int b, int c, int d) {
+  const int l = std::min(a, c), r = std::max(a, c) + 1, t = std::min(b, d), bt = std::max(b, d) + 1;
+  return {{l, t, r, t + 1}, {l, bt - 1, r, bt}, {l, t, l + 1, bt}, {r - 1, t, r, bt}};
+}
+
+// Puts the snapshot back over the strips (surface coordinates).
+void RestoreFromSnapshot(Canvas& surface, const std::vector<Rect>& strips) {
+  const DisplayState& s = Display();
+  const Rect shown = MainForm().Image1->ToDevice(s.ImageRect);
+  for (const Rect& strip : strips) surface.Draw(shown.left, shown.top, s.DisplaySnapshot, strip);
+}
+
+// The dotted rectangle over the snapshot. The surface already holds the snapshot with the previous
+// rectangle on it, so only that rectangle's outline is put back and only the two outlines are
+// repainted: the pixels are those of composing the whole area afresh.
 void DrawRubberBand(int a, int b, int c, int d) {
   DisplayState& s = Display();
-  const int pl = s.ImageRect.left, pt = s.ImageRect.top;
-  Canvas buffer(s.DragBuffer);
-  buffer.Draw(0, 0, s.DisplaySnapshot);
-  buffer.PenMode = PenStyle::Dot;
-  buffer.PenColor = clBlack;
-  buffer.MoveTo(a - pl, b - pt);
-  buffer.LineTo(c - pl, b - pt);
-  buffer.LineTo(c - pl, d - pt);
-  buffer.LineTo(a - pl, d - pt);
-  buffer.LineTo(a - pl, b - pt);
   ImageControl* image = MainForm().Image1;
-  Canvas(image->Surface()).Draw(pl, pt, s.DragBuffer);
-  image->RepaintNow();
+  Canvas surface(image->Surface());
+  std::vector<Rect> dirty;
+  if (s.BandShown) {
+    dirty = Outline(image->ToDevice(s.BandX1), image->ToDevice(s.BandY1), image->ToDevice(s.BandX2),
+                    image->ToDevice(s.BandY2));
+    RestoreFromSnapshot(surface, dirty);
+  } else {
+    const Rect shown = image->ToDevice(s.ImageRect);
+    surface.Draw(shown.left, shown.top, s.DisplaySnapshot, shown);
+    dirty.push_back(shown);
+  }
+  const int x1 = image->ToDevice(a), y1 = image->ToDevice(b);
+  const int x2 = image->ToDevice(c), y2 = image->ToDevice(d);
+  surface.PenMode = PenStyle::Dot;
+  surface.PenColor = clBlack;
+  surface.MoveTo(x1, y1);
+  surface.LineTo(x2, y1);
+  surface.LineTo(x2, y2);
+  surface.LineTo(x1, y2);
+  surface.LineTo(x1, y1);
+  for (const Rect& strip : Outline(x1, y1, x2, y2)) dirty.push_back(strip);
+  s.BandShown = true;
+  s.BandX1 = a;
+  s.BandY1 = b;
+  s.BandX2 = c;
+  s.BandY2 = d;
+  image->RepaintNow(dirty);
+}
+
+// Takes the dotted rectangle off the screen.
+void EraseRubberBand() {
+  DisplayState& s = Display();
+  if (!s.BandShown) return;
+  ImageControl* image = MainForm().Image1;
+  Canvas surface(image->Surface());
+  const std::vector<Rect> strips = Outline(image->ToDevice(s.BandX1), image->ToDevice(s.BandY1),
+                                           image->ToDevice(s.BandX2), image->ToDevice(s.BandY2));
+  RestoreFromSnapshot(surface, strips);
+  s.BandShown = false;
+  image->RepaintNow(strips);
 }
 
 // CropRect from the stored (ordered) corners, the pointer back to normal, the information line.
+// A cancelled selection, or one less than one picture pixel across (nothing to crop), leaves no
+// dotted marks behind.
 void FinishSelection() {
-  State().CropRect = CropRectFor(StoredCorners(), Display().ImageRect, State().WorkBitmap->Width(),
+  DisplayState& d = Display();
+  State().CropRect = CropRectFor(StoredCorners(), d.ImageRect, State().WorkBitmap->Width(),
                                  State().WorkBitmap->Height());
+  if (!d.HasSelection || State().CropRect.Width() <= 0 || State().CropRect.Height() <= 0)
+    EraseRubberBand();
   SetPointer(PointerShape::Default);
   Info();
 }
@@ -75,15 +126,19 @@ void TMainForm::Image1MouseDown(const MouseEventInfo& e) {
     return;
   }
   if (d.Dragging) return;
-  Redraw();
+  Redraw();  // also ends any adjustment still held from before
+
   int x = e.x, y = e.y;
   ClampToRect(x, y, d.ImageRect);
   d.SelX1 = x;
   d.SelY1 = y;
   d.Dragging = true;
   d.HasSelection = false;
-  d.DisplaySnapshot = CopyArea(Image1->Surface(), d.ImageRect);
-  d.DragBuffer.SetSize(d.ImageRect.Width(), d.ImageRect.Height());
+  // Reuses the snapshot's memory; the composition happens on the surface itself (see
+  // DrawRubberBand), so the drag buffer needs none.
+  const Rect shown = Image1->ToDevice(d.ImageRect);
+  d.DisplaySnapshot.SetSize(shown.Width(), shown.Height());
+  Canvas(d.DisplaySnapshot).Draw(-shown.left, -shown.top, Image1->Surface());
 }
 
 void TMainForm::Image1MouseMove(const MouseEventInfo& e) {

@@ -1,5 +1,7 @@
 #include "display/DisplayGeometry.h"
 
+#include <algorithm>
+
 #include <cstdint>
 #include <cstdio>
 
@@ -64,6 +66,49 @@ Rect FullViewRect(int screenWidth, int screenHeight, int width, int height) {
 
 Rect PixelsViewRect(int screenWidth, int screenHeight, int width, int height) {
   const int left = (screenWidth - width) / 2, top = (screenHeight - height) / 2;
+  return {left, top, left + width, top + height};
+}
+
+Rect Intersection(const Rect& a, const Rect& b) {
+  Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+         std::min(a.bottom, b.bottom)};
+  if (r.right <= r.left || r.bottom <= r.top) return {a.left, a.top, a.left, a.top};
+  return r;
+}
+
+Rect Bounding(const Rect& a, const Rect& b) {
+  const bool aEmpty = a.Width() <= 0 || a.Height() <= 0, bEmpty = b.Width() <= 0 || b.Height() <= 0;
+  if (aEmpty) return b;
+  if (bEmpty) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+std::vector<Rect> Outside(const Rect& a, const Rect& b) {
+  if (a.Width() <= 0 || a.Height() <= 0) return {};
+  const Rect in = Intersection(a, b);
+  if (in.Width() <= 0 || in.Height() <= 0) return {a};
+  std::vector<Rect> parts;
+  // Full-width bands above and below, then the sides of the middle band.
+  if (in.top > a.top) parts.push_back({a.left, a.top, a.right, in.top});
+  if (in.bottom < a.bottom) parts.push_back({a.left, in.bottom, a.right, a.bottom});
+  if (in.left > a.left) parts.push_back({a.left, in.top, in.left, in.bottom});
+  if (in.right < a.right) parts.push_back({in.right, in.top, a.right, in.bottom});
+  return parts;
+}
+
+namespace {
+// The start of a span of the given length within [low, high), kept at low when it cannot fit.
+int Within(int start, int length, int low, int high) { return std::max(low, std::min(start, high - length)); }
+}  // namespace
+
+Rect PlaceWithin(const Rect& client, const FrameMargins& frame, const Rect& available, int minWidth,
+                 int minHeight) {
+  const int width = std::max(minWidth, std::min(client.Width(), available.Width() - frame.left - frame.right));
+  const int height =
+      std::max(minHeight, std::min(client.Height(), available.Height() - frame.top - frame.bottom));
+  const int left = Within(client.left, width, available.left + frame.left, available.right - frame.right);
+  const int top = Within(client.top, height, available.top + frame.top, available.bottom - frame.bottom);
   return {left, top, left + width, top + height};
 }
 

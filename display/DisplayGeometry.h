@@ -3,6 +3,7 @@
 // main window, the two full-screen placements, and the status text. Plain C++, tested without a
 // window; the windows of display/ draw with them.
 #include <string>
+#include <vector>
 
 #include "core/WorkState.h"
 #include "imaging/Raster.h"
@@ -28,5 +29,22 @@ std::string FormatRatio(double ratio);
 Rect FullViewRect(int screenWidth, int screenHeight, int width, int height);
 // "Pixels": one screen pixel per picture pixel, centred (offsets may be negative).
 Rect PixelsViewRect(int screenWidth, int screenHeight, int width, int height);
+
+// How far a window's frame reaches beyond its client area on each side.
+struct FrameMargins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+// The client rectangle moved, and shrunk when it must be, so that the window with its frame lies
+// within the available part of the screen; never smaller than minWidth x minHeight (a screen too
+// small for that gets the window at its top-left).
+Rect PlaceWithin(const Rect& client, const FrameMargins& frame, const Rect& available, int minWidth,
+                 int minHeight);
+
+// The common part of two rectangles (empty: zero size at a's top-left when they do not meet).
+Rect Intersection(const Rect& a, const Rect& b);
+// The smallest rectangle holding both non-empty ones (an empty one is left out).
+Rect Bounding(const Rect& a, const Rect& b);
+// Up to four rectangles covering the part of a that lies outside b (b need not lie inside a).
+std::vector<Rect> Outside(const Rect& a, const Rect& b);
 
 }  // namespace kv

@@ -16,8 +16,12 @@ struct DisplayState {
   bool HasSelection = false;
   int DragMode = DragNone;
   int LastMouseX = 0, LastMouseY = 0;
-  Bitmap DisplaySnapshot;
+  Bitmap DisplaySnapshot;  // the picture area's surface pixels under the selection, in device pixels
   Bitmap DragBuffer;
+  // The dotted rectangle now on the surface over the snapshot (window coordinates), so that the
+  // next one only has to put back its outline; forgotten by every redraw.
+  bool BandShown = false;
+  int BandX1 = 0, BandY1 = 0, BandX2 = 0, BandY2 = 0;
 };
 
 }  // namespace kv

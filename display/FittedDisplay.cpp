@@ -2,6 +2,8 @@
 // status bar's information line.
 #include "display/FittedDisplay.h"
 
+#include <cmath>
+
 #include "forms/MainForm.h"
 #include "display/DisplayGeometry.h"
 #include "imaging/Resample.h"
@@ -9,26 +11,41 @@
 
 namespace kv {
 
+namespace {
+// The black frame just outside the picture, as thick as one logical pixel on the surface.
+void DrawFrame(Canvas& canvas, const Rect& d, int t) {
+  canvas.BrushColor = clBlack;
+  canvas.FillRect({d.left - t, d.top - t, d.right + t, d.top});
+  canvas.FillRect({d.left - t, d.bottom, d.right + t, d.bottom + t});
+  canvas.FillRect({d.left - t, d.top, d.left, d.bottom});
+  canvas.FillRect({d.right, d.top, d.right + t, d.bottom});
+}
+}  // namespace
+
 void DrawFitted(const BitmapPtr& bitmap, const Rect& area, Rect& pictureRect) {
   TMainForm& form = MainForm();
-  Display().ShownBitmap = bitmap;
+  DisplayState& display = Display();
+  display.ShownBitmap = bitmap;
   const bool hasPixels = bitmap && !bitmap->Empty();
   const Rect r = hasPixels ? FittedRect(bitmap->Width(), bitmap->Height(), area) : FittedRect(0, 0, area);
   pictureRect = r;
-  Canvas canvas(form.Image1->Surface());
+  // The geometry is logical; the pixels go to the surface at the screen's full resolution.
+  ImageControl& image = *form.Image1;
+  const Rect d = image.ToDevice(r), deviceArea = image.ToDevice(area);
+  Canvas canvas(image.Surface());
   canvas.BrushColor = ColorOf(&form);
-  canvas.FillRect(area);
-  if (hasPixels && r.Width() > 0 && r.Height() > 0)
-    canvas.Draw(r.left, r.top, ResampleBitmap(*bitmap, r.Width(), r.Height()));
-  canvas.PenColor = clBlack;
-  canvas.PenMode = PenStyle::Solid;
-  canvas.MoveTo(r.left - 1, r.top - 1);
-  canvas.LineTo(r.right, r.top - 1);
-  canvas.LineTo(r.right, r.bottom);
-  canvas.LineTo(r.left - 1, r.bottom);
-  canvas.LineTo(r.left - 1, r.top - 1);
-  Display().HasSelection = false;
-  form.Image1->update();
+  canvas.FillRect(deviceArea);
+  if (hasPixels && d.Width() > 0 && d.Height() > 0)
+    canvas.Draw(d.left, d.top, ResampleBitmap(*bitmap, d.Width(), d.Height()));
+  DrawFrame(canvas, d, std::max(1, int(std::lround(image.Scale()))));
+  // Whatever was being dragged or adjusted went with the old drawing.
+  const bool dropped = display.HasSelection;
+  display.HasSelection = false;
+  display.Dragging = false;
+  display.DragMode = DragNone;
+  display.BandShown = false;
+  if (dropped) Info();
+  image.UpdateLater(deviceArea);
 }
 
 void ShowImageInfo(const Bitmap& bitmap, const Rect& selection) {
@@ -49,9 +66,13 @@ Rect ComputeDisplayArea() {
 
 void TMainForm::FormResize() {
   if (State.Step <= 0) return;
+  // Only the part of the screen-sized surface inside the window can be seen; the rest is cleared
+  // when a larger window shows it.
+  const Rect client = Image1->ToDevice(Rect{0, 0, ClientWidth(), ClientHeight()});
   Canvas canvas(Image1->Surface());
   canvas.BrushColor = ColorOf(this);
-  canvas.FillRect({0, 0, Image1->width(), Image1->height()});
+  canvas.FillRect(client);
+  Image1->UpdateLater(client);
   Display.DisplayArea = ComputeDisplayArea();
   DrawFitted(Display.ShownBitmap, Display.DisplayArea, Display.ImageRect);
 }

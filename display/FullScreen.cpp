@@ -52,9 +52,11 @@ void TFullScreen::FormKeyDown(int key) {
 
 void TFullScreen::ShowFullScreen(const Bitmap& picture, const std::string& mode) {
   if (picture.Empty()) return;
-  const int width = Image1->width(), height = Image1->height();
+  // Sized in device pixels: "Pixels" is one screen pixel per picture pixel and "Full" uses the
+  // screen's whole resolution on a scaled screen.
+  Image1->SetSurfaceSize(Image1->width(), Image1->height());
   Bitmap& surface = Image1->Surface();
-  if (surface.Width() != width || surface.Height() != height) surface.SetSize(width, height);
+  const int width = surface.Width(), height = surface.Height();
   Canvas canvas(surface);
   canvas.BrushColor = clBlack;
   canvas.FillRect({0, 0, width, height});
@@ -67,36 +69,59 @@ void TFullScreen::ShowFullScreen(const Bitmap& picture, const std::string& mode)
     ViewOffsetX = r.left;
     ViewOffsetY = r.top;
     canvas.Draw(r.left, r.top, picture);
+    drawnX_ = r.left;
+    drawnY_ = r.top;
   }
   Image1->update();
 }
 
 void TFullScreen::DrawPixelsAt(int x, int y) {
-  Canvas canvas(Image1->Surface());
-  canvas.BrushColor = clBlack;
-  canvas.FillRect({0, 0, Image1->Surface().Width(), Image1->Surface().Height()});
-  canvas.Draw(x, y, *ViewBitmap);
-  Image1->RepaintNow();
+  // The picture at its new place, black only where it uncovers the screen, and only the screen
+  // that the old or the new place covers is repainted: the pixels of a whole black fill and draw.
+  Bitmap& surface = Image1->Surface();
+  const Rect screen{0, 0, surface.Width(), surface.Height()};
+  const int w = ViewBitmap->Width(), h = ViewBitmap->Height();
+  const Rect now = Intersection({x, y, x + w, y + h}, screen);
+  const Rect before = Intersection({drawnX_, drawnY_, drawnX_ + w, drawnY_ + h}, screen);
+  Canvas canvas(surface);
+  if (before == screen && now == screen) {
+    // Covered before and after: the pixels already there move, and only the strips they uncover
+    // come from the picture.
+    const int dx = x - drawnX_, dy = y - drawnY_;
+    canvas.Scroll(dx, dy);
+    for (const Rect& part : Outside(screen, {dx, dy, screen.right + dx, screen.bottom + dy}))
+      canvas.Draw(x, y, *ViewBitmap, part);
+  } else {
+    canvas.Draw(x, y, *ViewBitmap);
+    canvas.BrushColor = clBlack;
+    for (const Rect& part : Outside(before, now)) canvas.FillRect(part);
+  }
+  drawnX_ = x;
+  drawnY_ = y;
+  Image1->RepaintNow({Bounding(before, now)});
 }
 
 void TFullScreen::Image1MouseDown(const MouseEventInfo& e) {
   // Only a picture larger than the screen can be dragged.
   if (Mode() != "Pixels" || !ViewBitmap) return;
-  if (ViewBitmap->Width() <= ScreenWidth() && ViewBitmap->Height() <= ScreenHeight()) return;
+  const Bitmap& surface = Image1->Surface();
+  if (ViewBitmap->Width() <= surface.Width() && ViewBitmap->Height() <= surface.Height()) return;
   DragStartX = e.x;
   DragStartY = e.y;
   ViewDragging = true;
 }
 
+// The pointer moves in logical pixels, the picture in surface pixels.
 void TFullScreen::Image1MouseMove(const MouseEventInfo& e) {
   if (!ViewDragging) return;
-  DrawPixelsAt(ViewOffsetX + e.x - DragStartX, ViewOffsetY + e.y - DragStartY);
+  DrawPixelsAt(ViewOffsetX + Image1->ToDevice(e.x - DragStartX),
+               ViewOffsetY + Image1->ToDevice(e.y - DragStartY));
 }
 
 void TFullScreen::Image1MouseUp(const MouseEventInfo& e) {
   if (!ViewDragging) return;
-  ViewOffsetX += e.x - DragStartX;
-  ViewOffsetY += e.y - DragStartY;
+  ViewOffsetX += Image1->ToDevice(e.x - DragStartX);
+  ViewOffsetY += Image1->ToDevice(e.y - DragStartY);
   ViewDragging = false;
 }
 

@@ -32,7 +32,7 @@ class TFullScreen : public KvDialog {
   // The view's own state.
   BitmapPtr ViewBitmap;     // the working picture itself, only read
   Bitmap FittedViewBitmap;  // the picture scaled to the screen in "Full"
-  int ViewOffsetX = 0, ViewOffsetY = 0;
+  int ViewOffsetX = 0, ViewOffsetY = 0;  // surface (device) pixels
   int DragStartX = 0, DragStartY = 0;
   bool ViewDragging = false;
 
@@ -42,8 +42,9 @@ class TFullScreen : public KvDialog {
 
  private:
   std::string Mode() const;
-  // Black, then the view bitmap unscaled at (x, y).
+  // Black, then the view bitmap unscaled at (x, y) of the surface.
   void DrawPixelsAt(int x, int y);
+  int drawnX_ = 0, drawnY_ = 0;  // where the view bitmap is on the surface now
 };
 
 // Sets the view's caption ("Full" or "Pixels"), resets the pointer and shows the view modally.

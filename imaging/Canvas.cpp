@@ -1,10 +1,28 @@
 #include "imaging/Canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
 namespace kv {
+
+namespace {
+// Three-byte pixels into four-byte ones, leaving each fourth byte as it is.
+void Expand3To4(uint8_t* d, const uint8_t* s, int count) {
+  int i = 0;
+  // Four source bytes at a time while a whole word can be read.
+  if constexpr (std::endian::native == std::endian::little)
+    for (; i + 1 < count; ++i, d += 4, s += 3) {
+    uint32_t v, old;
+    std::memcpy(&v, s, 4);
+    std::memcpy(&old, d, 4);
+    v = (v & 0x00FFFFFFu) | (old & 0xFF000000u);
+    std::memcpy(d, &v, 4);
+  }
+  for (; i < count; ++i, d += 4, s += 3) std::memcpy(d, s, 3);
+}
+}  // namespace
 
 void Canvas::SetPixel(int x, int y, TColor color) {
   if (x < 0 || y < 0 || x >= surface_.Width() || y >= surface_.Height()) return;
@@ -28,25 +46,57 @@ void Canvas::FillRect(const Rect& rect) {
   const uint8_t px[3] = {uint8_t(BlueOf(BrushColor)), uint8_t(GreenOf(BrushColor)),
                          uint8_t(RedOf(BrushColor))};
   int bpp = 0;
-  for (int y = top; y < bottom; ++y) {
-    uint8_t* p = RowAddress(surface_, y, bpp) + size_t(left) * bpp;
-    for (int x = left; x < right; ++x, p += bpp) std::memcpy(p, px, 3);
+  // The first row is filled pixel by pixel, the others copied from it.
+  uint8_t* first = RowAddress(surface_, top, bpp) + size_t(left) * bpp;
+  uint8_t* p = first;
+  for (int x = left; x < right; ++x, p += bpp) std::memcpy(p, px, 3);
+  const size_t bytes = size_t(right - left - 1) * bpp + 3;
+  for (int y = top + 1; y < bottom; ++y) {
+    uint8_t* row = RowAddress(surface_, y, bpp) + size_t(left) * bpp;
+    if (bpp == 3) {
+      std::memcpy(row, first, bytes);
+      continue;
+    }
+    std::memcpy(row, first, size_t(right - left) * bpp);  // the fourth bytes as the first row's
   }
 }
 
 void Canvas::Draw(int x, int y, const Bitmap& bitmap) {
-  const int left = std::max(0, x), right = std::min(surface_.Width(), x + bitmap.Width());
-  const int top = std::max(0, y), bottom = std::min(surface_.Height(), y + bitmap.Height());
+  Draw(x, y, bitmap, {0, 0, surface_.Width(), surface_.Height()});
+}
+
+void Canvas::Draw(int x, int y, const Bitmap& bitmap, const Rect& clip) {
+  const int left = std::max({0, x, clip.left});
+  const int right = std::min({surface_.Width(), x + bitmap.Width(), clip.right});
+  const int top = std::max({0, y, clip.top});
+  const int bottom = std::min({surface_.Height(), y + bitmap.Height(), clip.bottom});
   if (left >= right || top >= bottom) return;
   int db = 0, sb = 0;
   for (int row = top; row < bottom; ++row) {
     uint8_t* d = RowAddress(surface_, row, db) + size_t(left) * db;
     const uint8_t* s = RowAddress(bitmap, row - y, sb) + size_t(left - x) * sb;
-    if (db == 3 && sb == 3) {
-      std::memcpy(d, s, size_t(right - left) * 3);
+    if (db == sb) {
+      std::memcpy(d, s, size_t(right - left) * db);
+      continue;
+    }
+    if (db == 4 && sb == 3) {
+      Expand3To4(d, s, right - left);
       continue;
     }
     for (int col = left; col < right; ++col, d += db, s += sb) std::memcpy(d, s, 3);
+  }
+}
+
+void Canvas::Scroll(int dx, int dy) {
+  const int w = surface_.Width(), h = surface_.Height();
+  if (std::abs(dx) >= w || std::abs(dy) >= h || (dx == 0 && dy == 0)) return;
+  const size_t bpp = size_t(surface_.BytesPerPixel()), bytes = size_t(w - std::abs(dx)) * bpp;
+  const size_t to = size_t(std::max(dx, 0)) * bpp, from = size_t(std::max(-dx, 0)) * bpp;
+  // Rows are taken in the order that reads each one before it is overwritten.
+  for (int i = 0; i < h - std::abs(dy); ++i) {
+    const int row = dy > 0 ? h - 1 - i : i;
+    int b = 0;
+    std::memmove(RowAddress(surface_, row, b) + to, RowAddress(surface_, row - dy, b) + from, bytes);
   }
 }
 

@@ -20,6 +20,10 @@ class Canvas {
   void FillRect(const Rect& rect);
   // Copies the bitmap's pixels one to one with its top-left corner at (x, y), clipped.
   void Draw(int x, int y, const Bitmap& bitmap);
+  // The same draw, limited to the clip rectangle of the surface.
+  void Draw(int x, int y, const Bitmap& bitmap, const Rect& clip);
+  // Moves the whole surface's pixels by (dx, dy); what they uncover keeps its old pixels.
+  void Scroll(int dx, int dy);
   void MoveTo(int x, int y);
   // A line from the pen position up to, not including, (x, y); the pen moves there.
   void LineTo(int x, int y);

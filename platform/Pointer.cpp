@@ -24,6 +24,9 @@ Qt::CursorShape QtShape(PointerShape shape) {
 }  // namespace
 
 void SetPointer(PointerShape shape) {
+  // Changing the override pointer goes to the window system for every window: not on every move.
+  const bool overridden = QGuiApplication::overrideCursor() != nullptr;
+  if (shape == current && overridden == (shape != PointerShape::Default)) return;
   // Default lifts the override, so each control's own pointer (the picture's cross) shows.
   while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
   if (shape != PointerShape::Default) QGuiApplication::setOverrideCursor(QCursor(QtShape(shape)));
@@ -47,6 +50,16 @@ int ScreenHeight() {
   if (overrideHeight > 0) return overrideHeight;
   QScreen* screen = QGuiApplication::primaryScreen();
   return screen ? screen->geometry().height() : 768;
+}
+
+void AvailableScreenArea(int& left, int& top, int& right, int& bottom) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+  if (overrideWidth > 0 && overrideHeight > 0) r = QRect(0, 0, overrideWidth, overrideHeight);
+  left = r.left();
+  top = r.top();
+  right = r.left() + r.width();
+  bottom = r.top() + r.height();
 }
 
 }  // namespace kv

@@ -22,6 +22,9 @@ class HourGlass {
 
 int ScreenWidth();
 int ScreenHeight();
+// The primary screen's area left free by panels and docks (the whole pretended screen when a test
+// pretends): left, top, right, bottom.
+void AvailableScreenArea(int& left, int& top, int& right, int& bottom);
 // Tests may pretend the screen has another size (0, 0 returns to the real one).
 void SetScreenSizeOverride(int width, int height);
 

@@ -1,5 +1,7 @@
 // The crop selection driven by real mouse events on the main window's picture control in step 3,
 // with a 3000 x 2000 picture shown 730 x 487 at (35, 91).
+#include <functional>
+
 #include "DisplayFixture.h"
 
 namespace kv::test {
@@ -164,12 +166,13 @@ TEST_F(CropSelection, CtrlResetsThePointerAndDrawsNothing) {
   Select();
   Hover(250, 250);
   ASSERT_EQ(CurrentPointer(), PointerShape::HandPoint);
-  Canvas(MainForm().Image1->Surface()).SetPixel(300, 300, clBlue);
+  // A gap between two dots of the top side: the band's redraw puts the snapshot back there.
+  Canvas(MainForm().Image1->Surface()).SetPixel(301, 150, clBlue);
   Hover(250, 250, Qt::ControlModifier);
   EXPECT_EQ(CurrentPointer(), PointerShape::Default);
-  EXPECT_EQ(At(300, 300), clBlue) << "nothing drawn";
+  EXPECT_EQ(At(301, 150), clBlue) << "nothing drawn";
   Hover(250, 250);
-  EXPECT_EQ(At(300, 300), kPictureColor) << "without Ctrl the band is redrawn over the snapshot";
+  EXPECT_EQ(At(301, 150), kPictureColor) << "without Ctrl the band is redrawn over the snapshot";
 }
 
 TEST_F(CropSelection, SizingPointerOutsideThePictureStartsAnAdjustment) {
@@ -233,6 +236,79 @@ TEST_F(CropSelection, SubPixelSelectionOnAnEnlargedPictureGivesAnEmptyRectangle)
   Release(5, 5);
   Drag(r.left + 10, r.top + 10, r.left + 40, r.top + 12);
   EXPECT_EQ(MainForm().StatusText(), "FILE \"harbour.jpg\"  W= 100 H= 50 W/H= 2.000  SELECTION W= 4 H= 0 W/H= -");
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// True when some pixel of the shown picture is black: a dotted mark left on a plain picture.
+bool AnyMarkOnThePicture() {
+  const Rect r = Display().ImageRect;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x)
+      if (PixelOf(MainForm().Image1->Surface(), x, y) == clBlack) return true;
+  return false;
+}
+
+// A side held while something redraws the picture (a window resize, a step change), then a new
+// rectangle: the new one must be stored exactly as dragged, not moved by the stale side drag.
+TEST_F(CropSelection, RedrawWhileASideIsHeldLeavesTheNextRectangleAlone) {
+  struct Case {
+    const char* what;
+    std::function<void()> redraw;
+  };
+  const Case cases[] = {
+      {"window resize",
+       [] {
+         TMainForm& f = MainForm();
+         f.resize(900, 800);
+         QResizeEvent resize(QSize(900, 800), QSize(640, 700));
+         QApplication::sendEvent(&f, &resize);
+       }},
+      {"step change", [] { Redraw(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShowInStep3(PlainPicture(3000, 2000));
+    Select();
+    Press(250, 151);  // on the top side
+    ASSERT_EQ(Display().DragMode, DragTop);
+    MoveHeld(250, 200);
+    c.redraw();
+    EXPECT_EQ(Display().DragMode, DragNone);
+    EXPECT_FALSE(Display().Dragging);
+    EXPECT_EQ(MainForm().StatusText().find("SELECTION"), std::string::npos)
+        << "the status line no longer shows the dropped selection: " << MainForm().StatusText();
+    Release(250, 200);
+    const Rect r = Display().ImageRect;
+    const Corners dragged{r.left + 40, r.top + 30, r.left + 300, r.top + 200};
+    Drag(dragged.x1, dragged.y1, dragged.x2, dragged.y2);
+    ASSERT_TRUE(Display().HasSelection);
+    EXPECT_EQ(Selection(), dragged);
+    EXPECT_EQ(State().CropRect, CropRectFor(dragged, r, 3000, 2000));
+    EXPECT_EQ(At(dragged.x1, dragged.y1), clBlack) << "the dotted rectangle is where CropRect is";
+  }
+}
+
+TEST_F(CropSelection, CancelledOrTooSmallSelectionsLeaveNoDottedMarks) {
+  // A drag that comes back to its first row cancels.
+  Press(200, 200);
+  MoveHeld(300, 300);
+  ASSERT_TRUE(AnyMarkOnThePicture());
+  MoveHeld(300, 200);
+  Release(300, 200);
+  EXPECT_FALSE(Display().HasSelection);
+  EXPECT_FALSE(AnyMarkOnThePicture());
+
+  // Less than one picture pixel across on an enlarged picture: nothing to crop.
+  ShowInStep3(PlainPicture(100, 50));
+  const Rect r = Display().ImageRect;
+  Drag(r.left + 10, r.top + 10, r.left + 12, r.top + 40);
+  EXPECT_EQ(State().CropRect.Width(), 0);
+  EXPECT_FALSE(AnyMarkOnThePicture());
 }
 
 }  // namespace

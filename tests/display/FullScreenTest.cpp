@@ -155,6 +155,28 @@ TEST_F(FullScreenView, PixelsDragsAWiderPictureAndRestores) {
   });
 }
 
+// A picture larger than the screen both ways: every step of the drag must show exactly the
+// screen-sized window onto the picture at its new place, black where it has uncovered the screen.
+TEST_F(FullScreenView, PixelsDragOfAPictureCoveringTheScreenShowsItExactly) {
+  State().WorkBitmap = PatternPicture(2000, 1500);
+  const Bitmap& picture = *State().WorkBitmap;
+  Open("Pixels", [&](TFullScreen& v) {
+    Press(v, 800, 600);
+    for (auto [x, y] : {std::pair{830, 570}, {790, 650}, {700, 700}, {1100, 800}, {500, 300}}) {
+      MoveHeld(v, x, y);
+      const int left = v.ViewOffsetX + x - 800, top = v.ViewOffsetY + y - 600;
+      for (int sy = 0; sy < 1200; sy += 7)
+        for (int sx = 0; sx < 1600; sx += 5) {
+          const int px = sx - left, py = sy - top;
+          const bool on = px >= 0 && py >= 0 && px < 2000 && py < 1500;
+          ASSERT_EQ(ViewAt(v, sx, sy), on ? PixelOf(picture, px, py) : clBlack)
+              << "at " << sx << "," << sy << " after a move to " << x << "," << y;
+        }
+    }
+    Release(v, 500, 300);
+  });
+}
+
 TEST_F(FullScreenView, EscapeClosesWithTwoOtherKeysAreIgnored) {
   State().WorkBitmap = PlainPicture(100, 50);
   for (const char* mode : {"Full", "Pixels"}) {

@@ -141,6 +141,50 @@ TEST(FullScreenPlacement, FullAndPixels) {
   }
 }
 
+// The main window's start: 640 x 700 centred on the screen (in logical pixels), kept with its frame
+// inside the available area.
+TEST(StartPlacement, KeepsTheFramedWindowOnTheScreen) {
+  struct Case {
+    const char* what;
+    Rect available;
+    FrameMargins frame;
+    Rect placed;
+  } cases[] = {
+      {"1920 x 1080, room to spare", {0, 0, 1920, 1080}, {1, 30, 1, 1}, {640, 190, 1280, 890}},
+      {"2560 x 1440 at 200 %: 1280 x 720", {0, 0, 1280, 720}, {1, 30, 1, 1}, {320, 30, 960, 719}},
+      {"1600 x 1200 at 200 %: 800 x 600", {0, 0, 800, 600}, {1, 30, 1, 1}, {80, 30, 720, 599}},
+      {"no frame known yet", {0, 0, 800, 600}, {}, {80, 0, 720, 600}},
+      {"a panel above", {0, 32, 1280, 720}, {1, 30, 1, 1}, {320, 62, 960, 719}},
+      {"smaller than the minimum", {0, 0, 300, 300}, {1, 30, 1, 1}, {1, 30, 401, 430}},
+  };
+  for (const Case& c : cases) {
+    const int cx = c.available.right / 2, cy = c.available.bottom / 2;
+    const Rect wanted{cx - 320, cy - 350, cx + 320, cy + 350};
+    EXPECT_EQ(PlaceWithin(wanted, c.frame, c.available, 400, 400), c.placed) << c.what;
+  }
+}
+
+TEST(RectangleParts, IntersectionBoundingAndOutside) {
+  const Rect a{0, 0, 100, 50};
+  EXPECT_EQ(Intersection(a, {50, 20, 200, 40}), (Rect{50, 20, 100, 40}));
+  EXPECT_EQ(Intersection(a, {200, 0, 300, 50}).Width(), 0);
+  EXPECT_EQ(Bounding(a, {50, 20, 200, 60}), (Rect{0, 0, 200, 60}));
+  EXPECT_EQ(Bounding(a, {5, 5, 5, 5}), a) << "an empty one is left out";
+  // The parts of a outside b cover exactly a less b, without overlaps.
+  for (const Rect& b : {Rect{10, 10, 40, 30}, Rect{-10, -10, 40, 30}, Rect{50, 20, 200, 60},
+                        Rect{200, 0, 300, 50}, Rect{-5, -5, 105, 55}}) {
+    int covered[50][100] = {};
+    for (const Rect& part : Outside(a, b))
+      for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x) ++covered[y][x];
+    for (int y = 0; y < 50; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const bool inB = x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+        ASSERT_EQ(covered[y][x], inB ? 0 : 1) << x << "," << y;
+      }
+  }
+}
+
 TEST(ImageInfoLine, VerdictOrSelection) {
   WorkState s;
   s.PictureName = "harbour.jpg";
