@@ -7,6 +7,7 @@
 #include "imaging/PictureFile.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
+#include "saving/EntryMetadata.h"
 
 namespace kv {
 
@@ -16,19 +17,21 @@ bool IsPictureExtension(const std::string& ext) { return ext == ".jpg" || ext ==
 // The working state takes over a picture that has been read whole; nothing before this point
 // changes the state, so a failed read leaves everything as it was. A new picture also makes the
 // undo copy of the previous one unusable.
-void TakeLoadedPicture(const std::string& path, Bitmap&& picture) {
+void TakeLoadedPicture(const std::string& path, LoadedPicture&& loaded) {
   WorkState& s = State();
   s.PicturePath = path;
   s.PictureExt = LowerAscii(ExtensionPart(path));
   s.PictureName = FileNamePart(path);
-  s.WorkBitmap = MakeBitmap(std::move(picture));
+  s.WorkBitmap = MakeBitmap(std::move(loaded.picture));
+  s.PictureMetadata = std::move(loaded.metadata);
   s.UndoBitmap = std::make_shared<Bitmap>();
   s.UndoAvailable = false;
   const int w = s.WorkBitmap->Width(), h = s.WorkBitmap->Height();
   const int64_t kb = FileSizeKb(path);
   Display().HasSelection = false;
-  s.FileConforms = w <= s.WidthLimit && h <= s.HeightLimit && kb <= s.SizeLimit;
+  s.FileConforms = LoadedFileConforms(s, w, h, kb);
   ReportStatus(LoadLine(s.PictureName, kb, w, h, s.FileConforms));
+  for (const std::string& note : s.PictureMetadata.notes) AddToLog(note);
   s.TitleDefault = ChangeExtension(s.PictureName, "");
   Redraw();
 }
@@ -48,7 +51,7 @@ bool LoadPictureFile() {
     return false;
   }
   HourGlass busy;
-  TakeLoadedPicture(*chosen, LoadPicture(*chosen));
+  TakeLoadedPicture(*chosen, LoadPictureWithMetadata(*chosen));
   return true;
 }
 
@@ -63,7 +66,7 @@ void LoadStartupPicture(const std::string& path) {
   }
   ReportStatus("Loading " + FileNamePart(path));
   HourGlass busy;
-  TakeLoadedPicture(path, LoadPicture(path));
+  TakeLoadedPicture(path, LoadPictureWithMetadata(path));
   EnterStep2();
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "saving/EntryDetails.h"
+#include "saving/EntryMetadata.h"
 #include "saving/EntryWriter.h"
 
 namespace kv::cli {
@@ -60,6 +61,7 @@ void CheckDestination(const CliOptions& o, const std::string& picture, const std
 struct Worked {
   Bitmap picture;  // turned, cropped, fitted; empty when the file is to be copied
   bool fileConforms = false;
+  SourceMetadata metadata;
 };
 
 // Load (with its conformity test and load line), turn, crop and fit, as the steps do them.
@@ -67,16 +69,28 @@ Worked LoadTurnCropFit(const WorkState& s, const CliOptions& o, const std::strin
                        std::vector<std::string>& lines) {
   const std::string name = FileNamePart(path);
   const int64_t kb = FileSizeKb(path);
-  auto conforms = [&](int w, int h) {
-    return w <= s.WidthLimit && h <= s.HeightLimit && kb <= s.SizeLimit;
-  };
   Worked work;
-  if (LowerAscii(ExtensionPart(path)) == ".jpg" && o.turn.empty()) {
-    // Without a quarter turn the rows can go straight from the decoder into the fitting.
-    JpegRowReader reader(path);
-    const int w = reader.Width(), h = reader.Height();
+  auto conforms = [&](int w, int h) {
+    return w <= s.WidthLimit && h <= s.HeightLimit && kb <= s.SizeLimit &&
+           MayCopyUnchanged(work.metadata, s.Metadata);
+  };
+  auto loaded = [&](int w, int h) {
     work.fileConforms = conforms(w, h);
     lines.push_back(LoadLine(name, kb, w, h, work.fileConforms));
+    lines.insert(lines.end(), work.metadata.notes.begin(), work.metadata.notes.end());
+  };
+  std::unique_ptr<JpegRowReader> stream;
+  if (LowerAscii(ExtensionPart(path)) == ".jpg" && o.turn.empty()) {
+    stream = std::make_unique<JpegRowReader>(path);
+    // A picture the camera stored turned is made upright whole, below.
+    if (stream->Metadata().orientation != 1) stream.reset();
+  }
+  if (stream) {
+    // Without a quarter turn the rows can go straight from the decoder into the fitting.
+    JpegRowReader& reader = *stream;
+    const int w = reader.Width(), h = reader.Height();
+    work.metadata = reader.Metadata();
+    loaded(w, h);
     const Rect crop = o.crop.value_or(Rect{0, 0, w, h});
     if (o.crop) {
       CheckCrop(crop, w, h);
@@ -89,9 +103,10 @@ Worked LoadTurnCropFit(const WorkState& s, const CliOptions& o, const std::strin
       work.picture = StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit);
     return work;
   }
-  Bitmap picture = LoadPicture(path);
-  work.fileConforms = conforms(picture.Width(), picture.Height());
-  lines.push_back(LoadLine(name, kb, picture.Width(), picture.Height(), work.fileConforms));
+  LoadedPicture whole = LoadPictureWithMetadata(path);
+  Bitmap picture = std::move(whole.picture);
+  work.metadata = std::move(whole.metadata);
+  loaded(picture.Width(), picture.Height());
   if (!o.turn.empty()) {
     picture = RotateBitmap(o.turn, picture);
     work.fileConforms = false;
@@ -127,7 +142,9 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
                                  o.sharpenAmount);
   }
   const EntryFileResult saved =
-      SaveEntryFile(work.picture, work.fileConforms, picture, entry, s.SizeLimit);
+      SaveEntryFile(work.picture, work.fileConforms, picture, entry, s.SizeLimit,
+                    MarkersForEntry(work.metadata, s.Metadata, s.EmbedProfile, work.picture.Width(),
+                                    work.picture.Height()));
   if (!saved.copied)
     result.lines.insert(result.lines.end(), saved.logLines.begin(), saved.logLines.end());
   result.lines.push_back(saved.statusLine);

@@ -34,11 +34,12 @@ std::string OverLimitMessage(const std::string& displayName, int64_t kb, int lim
 
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
-                                 const std::function<void(const std::string&)>& logLine) {
+                                 const std::function<void(const std::string&)>& logLine,
+                                 const std::vector<JpegMarker>& markers) {
   std::vector<uint8_t> last;
   auto encode = [&](int quality) -> int64_t {
     try {
-      last = EncodeJpeg(picture, quality);
+      last = EncodeJpeg(picture, quality, markers);
     } catch (const KvError& e) {
       throw KvError(FileMessage(path, e.what()));
     }
@@ -55,7 +56,7 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
 
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb) {
+                              int limitKb, const EntryMarkers& markers) {
   EntryFileResult r;
   const std::string name = FileNamePart(destination);
   // Only a JPEG is copied: a conforming BMP must still become a JPEG entry.
@@ -68,8 +69,10 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
     r.logLines.push_back(r.statusLine);
     return r;
   }
+  r.logLines = markers.notes;
   SearchResult search = SaveWithinSizeLimit(
-      picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); });
+      picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); },
+      markers.markers);
   r.kb = search.kb;
   r.quality = search.quality;
   r.encodings = search.encodings;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/Raster.h"
+#include "saving/EntryMetadata.h"
 #include "saving/SizeSearch.h"
 
 namespace kv {
@@ -30,13 +31,14 @@ std::string CopyLine(const std::string& displayName);
 // The error shown when the search could not bring the entry within the limit.
 std::string OverLimitMessage(const std::string& displayName, int64_t kb, int limitKb);
 
-// Encodes the picture at trial qualities in memory, calls logLine with the trial line of every
+// Encodes the picture (with markers after the JFIF header) at trial qualities in memory, calls logLine with the trial line of every
 // encoding but the first, and writes the last one tried to path, once, through a temporary file in
 // the same folder renamed over it. Throws KvError naming the file when encoding or writing fails;
 // an existing file at path is then left as it was.
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
-                                 const std::function<void(const std::string&)>& logLine);
+                                 const std::function<void(const std::string&)>& logLine,
+                                 const std::vector<JpegMarker>& markers = {});
 
 struct EntryFileResult {
   bool copied = false;                // the conforming JPEG was copied unchanged
@@ -50,11 +52,12 @@ struct EntryFileResult {
 };
 
 // Writes the entry file at destination. A conforming picture whose source is a JPEG (".jpg") is
-// copied byte for byte (onto itself: nothing written); anything else is encoded by the search.
+// copied byte for byte (onto itself: nothing written); anything else is encoded by the search,
+// with the entry markers, whose notes then lead the log lines.
 // Throws KvError naming the file and the reason when reading, encoding or writing fails; nothing
 // is then logged and an existing destination is left as it was.
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb);
+                              int limitKb, const EntryMarkers& markers = {});
 
 }  // namespace kv

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, when any is missing.
 set -euo pipefail
-packages=(qt6-base-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
+packages=(qt6-base-dev libjpeg62-turbo-dev liblcms2-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
           fonts-liberation fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
