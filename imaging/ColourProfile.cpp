@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 
 #include <lcms2.h>
 
@@ -141,6 +142,9 @@ const std::vector<uint8_t>& SrgbProfileBytes() {
     std::vector<uint8_t> b(size);
     cmsSaveProfileToMem(p.get(), b.data(), &size);
     b.resize(size);
+    // lcms2 stamps the time of creation: a fixed date keeps entries the same from run to run.
+    static constexpr uint8_t kDate[12] = {0x07, 0xEA, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};  // 2026-01-01
+    if (b.size() >= 36) std::copy(kDate, kDate + 12, b.begin() + 24);
     return b;
   }();
   return bytes;
@@ -153,8 +157,10 @@ std::unique_ptr<SrgbTransform> SrgbTransform::Create(const std::vector<uint8_t>&
   const cmsUInt32Number format = input == Input::kBgr    ? TYPE_BGR_8
                                  : input == Input::kCmyk ? TYPE_CMYK_8
                                                          : TYPE_CMYK_8_REV;
+  // Without lcms2's one-pixel cache, which costs more than it saves on a photograph's varied
+  // pixels; the result of each pixel is the same.
   cmsHTRANSFORM t = cmsCreateTransform(source.get(), format, srgb.get(), TYPE_BGR_8,
-                                       INTENT_PERCEPTUAL, 0);
+                                       INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
   if (!t) return nullptr;
   return std::unique_ptr<SrgbTransform>(new SrgbTransform(t));
 }
@@ -175,6 +181,69 @@ void SrgbTransform::ApplyToPicture(Bitmap& picture) const {
       Apply(row, row, width);
     }
   });
+}
+
+}  // namespace kv
+
+namespace kv {
+
+namespace {
+constexpr int kBlockRows = 16;
+}
+
+ConversionBehindDecoding::ConversionBehindDecoding(const SrgbTransform& transform, Bitmap& picture)
+    : transform_(transform), picture_(picture) {
+  try {
+    thread_ = std::thread([this] { Work(); });
+  } catch (const std::system_error&) {
+    // No second thread: Finish converts everything on the caller's.
+  }
+}
+
+ConversionBehindDecoding::~ConversionBehindDecoding() {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  readyChanged_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ConversionBehindDecoding::RowsReady(int rows) {
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ready_ = rows;
+  }
+  readyChanged_.notify_all();
+}
+
+bool ConversionBehindDecoding::ConvertNextBlock() {
+  const int height = picture_.Height();
+  const int top = next_.fetch_add(kBlockRows);
+  if (top >= height) return false;
+  const int bottom = std::min(height, top + kBlockRows);
+  {
+    std::unique_lock<std::mutex> hold(lock_);
+    readyChanged_.wait(hold, [&] { return stop_ || ready_ >= bottom; });
+    if (stop_ && ready_ < bottom) return false;
+  }
+  for (int y = top; y < bottom; ++y) {
+    uint8_t* row = picture_.Data() + size_t(y) * picture_.BytesPerLine();
+    transform_.Apply(row, row, picture_.Width());
+  }
+  return true;
+}
+
+void ConversionBehindDecoding::Work() {
+  while (ConvertNextBlock()) {
+  }
+}
+
+void ConversionBehindDecoding::Finish() {
+  RowsReady(picture_.Height());
+  while (ConvertNextBlock()) {
+  }
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace kv

@@ -4,8 +4,12 @@
 // transform is made once per picture; lcms2 computes each pixel on its own, so rows converted one
 // at a time, or on several threads, give the same bytes.
 #include <cstdint>
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "imaging/Raster.h"
@@ -58,6 +62,36 @@ class SrgbTransform {
  private:
   explicit SrgbTransform(void* handle) : handle_(handle) {}
   void* handle_;
+};
+
+// Converts the rows of a picture that is being decoded, on a thread of its own, as the decoder
+// reports them ready: the conversion then costs little more than the decoding. Once every row is
+// ready, Finish shares what is left between the thread and its caller. Destroying it without
+// Finish (the decoding failed) stops the thread; the rows are then left half converted.
+class ConversionBehindDecoding {
+ public:
+  ConversionBehindDecoding(const SrgbTransform& transform, Bitmap& picture);
+  ~ConversionBehindDecoding();
+  ConversionBehindDecoding(const ConversionBehindDecoding&) = delete;
+  ConversionBehindDecoding& operator=(const ConversionBehindDecoding&) = delete;
+
+  // Rows 0 to rows - 1 are decoded.
+  void RowsReady(int rows);
+  void Finish();
+
+ private:
+  void Work();
+  // Converts the next block of rows once it is ready; false when none is left (or stopping).
+  bool ConvertNextBlock();
+
+  const SrgbTransform& transform_;
+  Bitmap& picture_;
+  std::mutex lock_;
+  std::condition_variable readyChanged_;
+  int ready_ = 0;
+  bool stop_ = false;
+  std::atomic<int> next_{0};
+  std::thread thread_;
 };
 
 }  // namespace kv

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -262,9 +263,11 @@ class JpegDecoder {
 
 LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {
   JpegDecoder decoder(file, data, size, maxPixels);
-  // Colour is converted once the picture is whole, on every core.
+  // Colour is converted on a second thread close behind the decoding.
   const std::unique_ptr<SrgbTransform> transform = decoder.TakeTransform();
   Bitmap bitmap(decoder.Width(), decoder.Height());
+  std::optional<ConversionBehindDecoding> conversion;
+  if (transform) conversion.emplace(*transform, bitmap);
   constexpr int kBatch = 16;
   uint8_t* rows[kBatch];
   for (int y = 0; y < bitmap.Height();) {
@@ -272,8 +275,9 @@ LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64
     for (int i = 0; i < n; ++i) rows[i] = bitmap.Data() + size_t(y + i) * bitmap.BytesPerLine();
     decoder.Read(rows, n);
     y += n;
+    if (conversion) conversion->RowsReady(y);
   }
-  if (transform) transform->ApplyToPicture(bitmap);
+  if (conversion) conversion->Finish();
   return LoadedPicture{std::move(bitmap), std::move(decoder.Metadata())};
 }
 

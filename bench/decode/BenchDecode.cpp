@@ -6,7 +6,10 @@
 //    picture, so the difference between the two is the cost of fresh memory (page faults), which
 //    is large on some virtual machines;
 //  - 24-bit BMP: LoadPicture against reading the file into fresh memory with one fread;
-//  - FreshBitmap: what a new 24-megapixel bitmap costs to fill, for reading the figures above.
+//  - FreshBitmap: what a new 24-megapixel bitmap costs to fill, for reading the figures above;
+//  - the same JPEG with an Adobe RGB (1998) profile against it without one (aim: ratio <= 1.3):
+//    LoadPicture whole (one transform, rows shared among the cores) and the row reader of the
+//    headless maker (one row at a time on one core).
 // Each iteration times both; the counters give the best times and their ratio, and the median of
 // the per-iteration ratios (the machine may be shared: minima are the fairer figure).
 #include <benchmark/benchmark.h>
@@ -26,6 +29,7 @@
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
 #include "platform/Files.h"
+#include "tests/decode/MetadataMakers.h"
 #include "tests/decode/PictureMakers.h"
 
 extern char** environ;
@@ -35,7 +39,7 @@ namespace {
 constexpr int kWidth = 6000, kHeight = 4000;
 
 struct Files {
-  std::string folder, jpeg, bmp;
+  std::string folder, jpeg, bmp, adobeJpeg;
   Files() {
     folder = (std::filesystem::temp_directory_path() / "kv_bench_decode").string();
     std::filesystem::create_directories(folder);
@@ -54,6 +58,10 @@ struct Files {
     }
     const std::vector<uint8_t> encoded = kv::EncodeJpeg(photo, 90);
     kv::WriteFileAtomic(jpeg, encoded.data(), encoded.size());
+    adobeJpeg = folder + "/adobe.jpg";
+    const std::vector<uint8_t> tagged =
+        kv::test::WithMarkers(encoded, kv::test::IccMarkers(kv::test::AdobeRgbProfile()));
+    kv::WriteFileAtomic(adobeJpeg, tagged.data(), tagged.size());
     // Bottom-up 24-bit BMP with a 40-byte header: our rows are padded as the file's are.
     const uint32_t stride = uint32_t(photo.BytesPerLine()), pixels = stride * kHeight;
     std::vector<uint8_t> file(54 + size_t(pixels));
@@ -169,6 +177,26 @@ void BM_BmpLoadVsReadFile(benchmark::State& state) {
           [&] { benchmark::DoNotOptimize(ReadWhole(f.bmp).Data()); });
 }
 BENCHMARK(BM_BmpLoadVsReadFile)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_JpegAdobeRgbLoadVsPlain(benchmark::State& state) {
+  const Files& f = TheFiles();
+  Compare(state, [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.adobeJpeg).Data()); },
+          [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.jpeg).Data()); });
+}
+BENCHMARK(BM_JpegAdobeRgbLoadVsPlain)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+void BM_JpegAdobeRgbRowsVsPlain(benchmark::State& state) {
+  const Files& f = TheFiles();
+  kv::Bitmap target(kWidth, kHeight);
+  std::fill_n(target.Data(), size_t(target.BytesPerLine()) * kHeight, uint8_t(0));
+  auto rows = [&](const std::string& path) {
+    kv::JpegRowReader reader(path);
+    for (int y = 0; y < reader.Height(); ++y) reader.ReadRow(target.Data() + size_t(y) * target.BytesPerLine());
+    benchmark::ClobberMemory();
+  };
+  Compare(state, [&] { rows(f.adobeJpeg); }, [&] { rows(f.jpeg); });
+}
+BENCHMARK(BM_JpegAdobeRgbRowsVsPlain)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 void BM_FreshBitmap(benchmark::State& state) {
   for (auto _ : state) {
