@@ -1,5 +1,6 @@
 #include "imaging/JpegMarkers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kv {
@@ -8,7 +9,16 @@ namespace {
 
 constexpr char kExifSignature[] = "Exif\0";  // and a second NUL: 6 bytes
 
+// XMP (another APP1) may repeat the position as exif:GPSLatitude and the like.
+bool XmpHasGps(const std::vector<uint8_t>& app1) {
+  static constexpr char kGps[] = "exif:GPS";
+  return std::search(app1.begin(), app1.end(), kGps, kGps + sizeof kGps - 1) != app1.end();
+}
+
 void ExamineExif(const SavedMarkers& markers, SourceMetadata& m) {
+  for (const auto& app1 : markers.app1)
+    if ((app1.size() < 6 || std::memcmp(app1.data(), kExifSignature, 6) != 0) && XmpHasGps(app1))
+      m.hasGps = true;
   for (const auto& app1 : markers.app1) {
     if (app1.size() < 6 || std::memcmp(app1.data(), kExifSignature, 6) != 0) continue;
     m.exif = ReadExif(app1.data() + 6, app1.size() - 6);
@@ -20,7 +30,7 @@ void ExamineExif(const SavedMarkers& markers, SourceMetadata& m) {
       return;
     }
     m.orientation = ExifOrientation(*m.exif);
-    m.hasGps = !m.exif->gps.empty();
+    m.hasGps = m.hasGps || !m.exif->gps.empty();
     return;  // only the first EXIF block counts
   }
 }

@@ -17,7 +17,7 @@ struct SourceMetadata {
   int orientation = 1;            // the EXIF orientation, 1 to 8
   bool orientationApplied = false;
   bool colourConverted = false;   // the pixels went through the file's colour profile
-  bool hasGps = false;            // a GPS directory, or a damaged block that might hold one
+  bool hasGps = false;  // a GPS directory or XMP position, or a damaged block that might hold one
   bool hasMetadata = false;       // any APP1, APP2, APP13 or COM marker
   std::vector<std::string> notes;  // what loading did or ignored, for the activity log
 

@@ -178,6 +178,31 @@ TEST_F(Loading, WideGamutProfilesAreConvertedAsLcmsConvertsThem) {
   }
 }
 
+TEST_F(Loading, InkPicturesGoThroughTheirCmykProfile) {
+  const Bytes profile = CmykProfile();
+  ASSERT_FALSE(profile.empty());
+  for (JpegKind kind : {JpegKind::kCmyk, JpegKind::kYcck}) {
+    for (bool adobe : {true, false}) {
+      JpegSpec s;
+      s.width = 24;
+      s.height = 16;
+      s.kind = kind;
+      s.adobeMarker = adobe;
+      s.sample = [](int x, int y, uint8_t* cmyk) {
+        cmyk[0] = uint8_t(x * 10), cmyk[1] = uint8_t(y * 15), cmyk[2] = uint8_t(x * y), cmyk[3] = uint8_t(40 + x);
+      };
+      const Bytes plain = MakeJpeg(s);
+      if (plain.empty()) continue;  // libjpeg writes YCCK only with its Adobe marker
+      const LoadedPicture loaded = Load(WithMarkers(plain, IccMarkers(profile)));
+      const Bytes expected = LcmsInkToSrgb(profile, DecodeInk(plain), 24 * 16, adobe);
+      EXPECT_EQ(Pixels(loaded.picture), expected) << int(kind) << adobe;
+      EXPECT_NE(expected, Pixels(DecodeJpeg(plain.data(), plain.size(), kMaxPicturePixels)));
+      ASSERT_EQ(loaded.metadata.notes.size(), 1u);
+      EXPECT_EQ(loaded.metadata.notes[0], "converted from Naive Inks to sRGB");
+    }
+  }
+}
+
 TEST_F(Loading, ProfilesThatNeedNoConversionLeaveTheBytesAsDecoded) {
   struct Case {
     const char* label;

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include <cstdio>
+
+#include <jpeglib.h>
 #include <lcms2.h>
 
 namespace kv::test {
@@ -56,6 +59,68 @@ Bytes GreyProfile() {
   cmsFreeToneCurve(curve);
   Describe(p, "Grey Gamma 2.2");
   return Save(p);
+}
+
+Bytes CmykProfile() {
+  cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+  cmsSetProfileVersion(p, 2.1);  // a table alone is a lut16Type there
+  cmsSetDeviceClass(p, cmsSigOutputClass);
+  cmsSetColorSpace(p, cmsSigCmykData);
+  cmsSetPCS(p, cmsSigLabData);
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+  cmsUInt16Number table[16 * 3];
+  for (int node = 0; node < 16; ++node) {
+    // Channel 0 (cyan) varies slowest.
+    const double c = (node >> 3) & 1, m = (node >> 2) & 1, y = (node >> 1) & 1, k = node & 1;
+    const double rgb[3] = {(1 - c) * (1 - 0.9 * k) * 0.95, (1 - m) * (1 - 0.9 * k) * 0.93, (1 - y) * (1 - 0.9 * k) * 0.9};
+    cmsCIELab value;
+    cmsDoTransform(toLab, rgb, &value, 1);
+    cmsFloat2LabEncodedV2(table + node * 3, &value);
+  }
+  cmsDeleteTransform(toLab);
+  cmsCloseProfile(srgb);
+  cmsCloseProfile(lab);
+  cmsPipeline* lut = cmsPipelineAlloc(nullptr, 4, 3);
+  cmsPipelineInsertStage(lut, cmsAT_BEGIN, cmsStageAllocCLut16bit(nullptr, 2, 4, 3, table));
+  cmsWriteTag(p, cmsSigAToB0Tag, lut);
+  cmsPipelineFree(lut);
+  cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+  Describe(p, "Naive Inks");
+  return Save(p);
+}
+
+Bytes DecodeInk(const Bytes& jpeg) {
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_CMYK;
+  jpeg_start_decompress(&cinfo);
+  Bytes out(size_t(cinfo.output_width) * cinfo.output_height * 4);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out.data() + size_t(cinfo.output_scanline) * cinfo.output_width * 4;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return out;
+}
+
+Bytes LcmsInkToSrgb(const Bytes& profile, const Bytes& cmyk, int pixels, bool inverted) {
+  cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+  cmsHPROFILE out = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(in, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out, TYPE_BGR_8,
+                                       INTENT_PERCEPTUAL, 0);
+  Bytes result(size_t(pixels) * 3);
+  cmsDoTransform(t, cmyk.data(), result.data(), cmsUInt32Number(pixels));
+  cmsDeleteTransform(t);
+  cmsCloseProfile(in);
+  cmsCloseProfile(out);
+  return result;
 }
 
 Bytes TaglessProfile() {

@@ -16,6 +16,8 @@ Bytes AdobeRgbProfile();
 Bytes DisplayP3Profile();
 Bytes SrgbProfile();      // lcms2's own sRGB
 Bytes GreyProfile();      // gamma 2.2 grey
+// A CMYK output profile whose CMYK-to-Lab table (2 points a side) models inks naively.
+Bytes CmykProfile();
 // An RGB profile header without a single tag: lcms2 opens it but cannot make a transform of it.
 Bytes TaglessProfile();
 
@@ -37,5 +39,10 @@ std::vector<Marker> MarkersOf(const Bytes& jpeg);
 
 // lcms2 applied directly: blue-green-red rows in, sRGB blue-green-red rows out (perceptual).
 Bytes LcmsToSrgb(const Bytes& profile, const Bytes& bgr, int pixels);
+
+// libjpeg's CMYK samples of a CMYK or YCCK file as stored (4 bytes a pixel, no conversion).
+Bytes DecodeInk(const Bytes& jpeg);
+// lcms2 applied directly to CMYK samples (inverted: Adobe's 255 - ink), sRGB blue-green-red out.
+Bytes LcmsInkToSrgb(const Bytes& profile, const Bytes& cmyk, int pixels, bool inverted);
 
 }  // namespace kv::test

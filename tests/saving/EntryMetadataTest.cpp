@@ -61,6 +61,23 @@ TEST(EntryCopy, OnlyUnchangedPixelsWithNothingForbiddenAreCopied) {
   }
 }
 
+TEST(EntryCopy, APositionInXmpCountsAsAPosition) {
+  const std::string head = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta><rdf:Description ";
+  const struct {
+    std::string xmp;
+    bool copied;
+  } cases[] = {{head + "exif:GPSLatitude=\"51,30.5N\" exif:GPSLongitude=\"0,7.6W\"/>", false},
+               {head + "xmp:CreatorTool=\"Camera\"/>", true}};
+  for (const auto& c : cases) {
+    SavedMarkers markers;
+    markers.app1.emplace_back(c.xmp.begin(), c.xmp.end());
+    SourceMetadata m;
+    ExamineMarkers(markers, JpegColour::kColour, false, m);
+    EXPECT_EQ(MayCopyUnchanged(m, MetadataRule::None), c.copied) << c.xmp;
+    EXPECT_EQ(MayCopyUnchanged(m, MetadataRule::Strip), false) << c.xmp;
+  }
+}
+
 class EntryMarkersTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = testing::FreshTestFolder("kv-meta"); }
