@@ -8,7 +8,6 @@
 
 #include <lcms2.h>
 
-#include "imaging/Parallel.h"
 
 namespace kv {
 
@@ -171,25 +170,7 @@ void SrgbTransform::Apply(const uint8_t* in, uint8_t* out, int pixels) const {
   cmsDoTransform(handle_, in, out, cmsUInt32Number(pixels));
 }
 
-void SrgbTransform::ApplyToPicture(Bitmap& picture) const {
-  const int height = picture.Height(), width = picture.Width();
-  const int parts = std::min(PartsFor(size_t(width) * size_t(height)), std::max(1, height));
-  RunInParts(parts, [&](int part) {
-    const int top = PartStart(0, height, parts, part, 1), bottom = PartStart(0, height, parts, part + 1, 1);
-    for (int y = top; y < bottom; ++y) {
-      uint8_t* row = picture.Data() + size_t(y) * picture.BytesPerLine();
-      Apply(row, row, width);
-    }
-  });
-}
-
-}  // namespace kv
-
-namespace kv {
-
-namespace {
-constexpr int kBlockRows = 16;
-}
+constexpr int kBlockRows = 16;  // rows converted at a time behind the decoding
 
 ConversionBehindDecoding::ConversionBehindDecoding(const SrgbTransform& transform, Bitmap& picture)
     : transform_(transform), picture_(picture) {

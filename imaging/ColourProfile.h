@@ -55,9 +55,8 @@ class SrgbTransform {
   SrgbTransform& operator=(const SrgbTransform&) = delete;
 
   // pixels samples of the input kind to pixels blue-green-red ones; in may equal out for kBgr.
+  // Safe on several threads at once.
   void Apply(const uint8_t* in, uint8_t* out, int pixels) const;
-  // Every row of a 24-bit picture in place, the rows shared among the cores.
-  void ApplyToPicture(Bitmap& picture) const;
 
  private:
   explicit SrgbTransform(void* handle) : handle_(handle) {}

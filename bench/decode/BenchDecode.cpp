@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -90,11 +91,22 @@ const Files& TheFiles() {
   return files;
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall time of f; cpu receives the processor time of every thread of the process meanwhile (the
+// work done, which other load on a shared machine does not inflate as it does the wall time).
 template <typename F>
-double Seconds(F&& f) {
+double Seconds(F&& f, double* cpu = nullptr) {
+  const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (cpu) *cpu = ProcessCpuSeconds() - cpuStart;
+  return wall;
 }
 
 void RunDjpeg(const std::string& path) {
@@ -125,22 +137,30 @@ kv::Bitmap ReadWhole(const std::string& path) {
 // Times ours and theirs alternately; reports ours as the iteration time.
 template <typename Ours, typename Theirs>
 void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
-  std::vector<double> a, b, ratios;
+  std::vector<double> a, b, ratios, cpuA, cpuB;
   bool oursFirst = true;
   for (auto _ : state) {
-    double ta = 0, tb = 0;
+    double ta = 0, tb = 0, ca = 0, cb = 0;
     if (oursFirst) {
-      ta = Seconds(ours);
-      tb = Seconds(theirs);
+      ta = Seconds(ours, &ca);
+      tb = Seconds(theirs, &cb);
     } else {
-      tb = Seconds(theirs);
-      ta = Seconds(ours);
+      tb = Seconds(theirs, &cb);
+      ta = Seconds(ours, &ca);
     }
     oursFirst = !oursFirst;
     state.SetIterationTime(ta);
     a.push_back(ta);
     b.push_back(tb);
+    cpuA.push_back(ca);
+    cpuB.push_back(cb);
     ratios.push_back(ta / tb);
+  }
+  const double cpuOurs = *std::min_element(cpuA.begin(), cpuA.end());
+  const double cpuTheirs = *std::min_element(cpuB.begin(), cpuB.end());
+  if (cpuTheirs > 0.001) {  // djpeg runs in a process of its own: no figure for it
+    state.counters["cpu_ours_best_ms"] = cpuOurs * 1e3;
+    state.counters["cpu_theirs_best_ms"] = cpuTheirs * 1e3;
   }
   std::sort(ratios.begin(), ratios.end());
   const double bestOurs = *std::min_element(a.begin(), a.end()), bestTheirs = *std::min_element(b.begin(), b.end());
