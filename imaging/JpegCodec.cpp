@@ -212,8 +212,8 @@ class JpegDecoder {
 
   const SourceMetadata& Metadata() const { return metadata_; }
   SourceMetadata& Metadata() { return metadata_; }
-  // The transform the rows need; Read applies it unless the caller takes it over (to convert the
-  // whole picture at once).
+  // The transform the rows need; Read applies it unless the caller takes it over (to convert rows
+  // on another thread). Ink rows keep it: they are converted as they come out of libjpeg.
   std::unique_ptr<SrgbTransform> TakeTransform() {
     return s_->ink ? nullptr : std::move(transform_);
   }
