@@ -19,6 +19,7 @@ void TakeLoadedPicture(const std::string& path) {
   const std::string line = Workflow(State()).Load(path);
   Display().HasSelection = false;
   ReportStatus(line);
+  for (const std::string& note : State().PictureMetadata.notes) AddToLog(note);
   Redraw();
 }
 }  // namespace

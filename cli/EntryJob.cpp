@@ -1,5 +1,6 @@
 #include "cli/EntryJob.h"
 
+#include <memory>
 #include <new>
 
 #include "cli/PictureStream.h"
@@ -8,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "saving/EntryDetails.h"
+#include "saving/EntryMetadata.h"
 #include "saving/EntryWriter.h"
 
 namespace kv::cli {
@@ -85,10 +87,18 @@ class OptionsAsker : public SaveAsker {
 void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
                      std::vector<std::string>& lines) {
   Workflow work(s);
+  std::unique_ptr<JpegRowReader> stream;
   if (LowerAscii(ExtensionPart(path)) == ".jpg" && o.turn.empty()) {
-    JpegRowReader reader(path);
+    stream = std::make_unique<JpegRowReader>(path);
+    // A picture the camera stored turned is made upright whole, below.
+    if (stream->Metadata().orientation != 1) stream.reset();
+  }
+  if (stream) {
+    JpegRowReader& reader = *stream;
     const int w = reader.Width(), h = reader.Height();
+    s.PictureMetadata = reader.Metadata();
     lines.push_back(work.CompareWithLimits(path, w, h));
+    lines.insert(lines.end(), s.PictureMetadata.notes.begin(), s.PictureMetadata.notes.end());
     const Rect crop = o.crop.value_or(Rect{0, 0, w, h});
     if (o.crop) {
       CheckCrop(crop, w, h);
@@ -103,6 +113,7 @@ void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
     return;
   }
   lines.push_back(work.Load(path));
+  lines.insert(lines.end(), s.PictureMetadata.notes.begin(), s.PictureMetadata.notes.end());
   if (!o.turn.empty()) work.Turn(o.turn);
   if (o.crop) {
     CheckCrop(*o.crop, s.WorkBitmap->Width(), s.WorkBitmap->Height());

@@ -38,6 +38,20 @@ void ReadChangeLine(WorkState& state, const std::string& line) {
   if (!value.empty()) state.ChangeText = value;
 }
 
+// "metadata = keep" or "metadata = strip", and "colour profile = embed"; other values are not
+// rules and change nothing.
+void ReadEntryMetadataRules(WorkState& state, const std::string& line) {
+  std::string value;
+  if (ReadTextSetting(value, line, "metadata =", LineEndChar)) {
+    value = LowerAscii(value);
+    if (value == "keep") state.Metadata = MetadataRule::Keep;
+    if (value == "strip") state.Metadata = MetadataRule::Strip;
+  }
+  value.clear();
+  if (ReadTextSetting(value, line, "colour profile =", LineEndChar) && LowerAscii(value) == "embed")
+    state.EmbedProfile = true;
+}
+
 void ReadRulesLine(WorkState& state, const std::string& line) {
   ReadIntSetting(state.WidthLimit, line, "width <=", 'p');
   state.DefaultWidthLimit = state.WidthLimit;
@@ -55,6 +69,7 @@ void ReadRulesLine(WorkState& state, const std::string& line) {
     ReadFieldLine(state, line);
   else
     ReadChangeLine(state, line);
+  ReadEntryMetadataRules(state, line);
 }
 
 // Entry k names the definition whose code is the k-th code of the template, or -1.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "imaging/Raster.h"
+#include "imaging/SourceMetadata.h"
 
 namespace kv {
 
@@ -15,6 +16,9 @@ inline constexpr std::array<const char*, 12> MonthNames = {
     "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 inline constexpr const char* LineBreak = "\r\n";
 inline constexpr char LineEndChar = '\r';
+
+// The club's rule for the camera's data in an entry: no "metadata =" line (None), "keep" or "strip".
+enum class MetadataRule { None, Keep, Strip };
 
 struct WorkState {
   // Files and paths.
@@ -50,6 +54,12 @@ struct WorkState {
   std::array<std::string, 10> FieldCodes, FieldLabels, FieldKinds;
   std::array<int, 10> FieldDigits{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
   std::array<int, 10> FieldOrder{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+  // The club's metadata and colour profile lines of the rules file.
+  MetadataRule Metadata = MetadataRule::None;
+  bool EmbedProfile = false;
+  // What the loaded picture's file carried and what loading did about it.
+  SourceMetadata PictureMetadata;
 
   // Appends one line and CR LF to the activity log.
   void AddToLog(const std::string& line) { LogText += line + LineBreak; }

@@ -9,11 +9,12 @@
 namespace kv {
 
 std::string Workflow::Load(const std::string& path) {
-  Bitmap picture = LoadPicture(path);  // the only step that can fail
+  LoadedPicture loaded = LoadPictureWithMetadata(path);  // the only step that can fail
   s_.PicturePath = path;
   s_.PictureExt = LowerAscii(ExtensionPart(path));
   s_.PictureName = FileNamePart(path);
-  s_.WorkBitmap = MakeBitmap(std::move(picture));
+  s_.WorkBitmap = MakeBitmap(std::move(loaded.picture));
+  s_.PictureMetadata = std::move(loaded.metadata);
   s_.UndoBitmap = std::make_shared<Bitmap>();
   s_.UndoAvailable = false;
   s_.TitleDefault = ChangeExtension(s_.PictureName, "");
@@ -22,7 +23,7 @@ std::string Workflow::Load(const std::string& path) {
 
 std::string Workflow::CompareWithLimits(const std::string& path, int width, int height) {
   const int64_t kb = FileSizeKb(path);
-  s_.FileConforms = width <= s_.WidthLimit && height <= s_.HeightLimit && kb <= s_.SizeLimit;
+  s_.FileConforms = LoadedFileConforms(s_, width, height, kb);
   return LoadLine(FileNamePart(path), kb, width, height, s_.FileConforms);
 }
 
@@ -101,7 +102,10 @@ EntryChoice Workflow::ChooseEntry(SaveAsker& ask) const {
 
 EntryFileResult Workflow::WriteEntry(const EntryChoice& choice) {
   EntryFileResult written = SaveEntryFile(*s_.WorkBitmap, s_.FileConforms, choice.copySource,
-                                          choice.destination, s_.SizeLimit, choice.mode);
+                                          choice.destination, s_.SizeLimit,
+                    MarkersForEntry(s_.PictureMetadata, s_.Metadata, s_.EmbedProfile,
+                                    s_.WorkBitmap->Width(), s_.WorkBitmap->Height()),
+                    choice.mode);
   for (const std::string& line : written.logLines) s_.AddToLog(line);
   s_.CopySourcePath = choice.copySource;
   s_.PicturePath = choice.destination;

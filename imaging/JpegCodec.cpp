@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "imaging/JpegMarkers.h"
 #include "imaging/PictureFile.h"
 #include "platform/Error.h"
 
@@ -41,7 +43,8 @@ struct EncodeResult {
 };
 
 // Plain C frame: returns false with the message filled on failure.
-bool EncodeRaw(const Bitmap& bitmap, int quality, EncodeResult& out, char* message) {
+bool EncodeRaw(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers,
+               EncodeResult& out, char* message) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -65,6 +68,8 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, EncodeResult& out, char* messa
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
+  for (const JpegMarker& m : markers)
+    jpeg_write_marker(&cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(bitmap.Data() + size_t(cinfo.next_scanline) * bitmap.BytesPerLine());
     jpeg_write_scanlines(&cinfo, &row, 1);
@@ -135,6 +140,7 @@ struct DecodeState {
   ErrorManager err;
   bool ink = false;           // CMYK or YCCK: libjpeg delivers CMYK, converted here
   bool adobeInverted = false;  // Adobe writes 255 - ink
+  bool grey = false;
   DecodeState() {
     std::memset(&cinfo, 0, sizeof cinfo);  // so that destroying before creation is harmless
     cinfo.err = jpeg_std_error(&err.pub);
@@ -157,8 +163,14 @@ bool OpenRaw(DecodeState& s, std::FILE* file, const uint8_t* data, size_t size) 
     jpeg_stdio_src(&s.cinfo, file);
   else
     jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
+  // EXIF and colour profile whole; of IPTC and comments only whether they are there.
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
+  jpeg_save_markers(&s.cinfo, JPEG_APP0 + 13, 0);
+  jpeg_save_markers(&s.cinfo, JPEG_COM, 0);
   jpeg_read_header(&s.cinfo, TRUE);
   if (HasZeroQuantisation(s.cinfo, s.err.message)) return false;
+  s.grey = s.cinfo.jpeg_color_space == JCS_GRAYSCALE;
   // Left at libjpeg's defaults: exact integer DCT and fancy upsampling.
   if (s.cinfo.jpeg_color_space == JCS_CMYK || s.cinfo.jpeg_color_space == JCS_YCCK) {
     s.cinfo.out_color_space = JCS_CMYK;
@@ -229,8 +241,25 @@ class JpegDecoder {
     if (!OpenRaw(*s_, file, data, size)) Fail();
     // Before libjpeg allocates its buffers (a progressive file's coefficients) or we ours.
     CheckPictureSize(s_->cinfo.image_width, s_->cinfo.image_height, maxPixels);
+    SavedMarkers markers;
+    for (jpeg_saved_marker_ptr m = s_->cinfo.marker_list; m; m = m->next) {
+      if (m->marker == JPEG_APP0 + 1) markers.app1.emplace_back(m->data, m->data + m->data_length);
+      if (m->marker == JPEG_APP0 + 2) markers.app2.emplace_back(m->data, m->data + m->data_length);
+      if (m->marker == JPEG_APP0 + 13) markers.app13 = true;
+      if (m->marker == JPEG_COM) markers.comment = true;
+    }
+    const JpegColour colour = s_->ink ? JpegColour::kInk : s_->grey ? JpegColour::kGrey : JpegColour::kColour;
+    transform_ = ExamineMarkers(markers, colour, s_->adobeInverted, metadata_);
     if (!StartRaw(*s_)) Fail();
     if (s_->ink) inkRow_.resize(size_t(Width()) * 4);
+  }
+
+  const SourceMetadata& Metadata() const { return metadata_; }
+  SourceMetadata& Metadata() { return metadata_; }
+  // The transform the rows need; Read applies it unless the caller takes it over (to convert rows
+  // on another thread). Ink rows keep it: they are converted as they come out of libjpeg.
+  std::unique_ptr<SrgbTransform> TakeTransform() {
+    return s_->ink ? nullptr : std::move(transform_);
   }
 
   int Width() const { return int(s_->cinfo.output_width); }
@@ -241,11 +270,16 @@ class JpegDecoder {
   void Read(uint8_t* const* rows, int count) {
     if (!s_->ink) {
       if (!ReadRaw(*s_, const_cast<JSAMPROW*>(rows), count)) Fail();
+      if (transform_)
+        for (int i = 0; i < count; ++i) transform_->Apply(rows[i], rows[i], Width());
     } else {
       JSAMPROW ink = inkRow_.data();
       for (int i = 0; i < count; ++i) {
         if (!ReadRaw(*s_, &ink, 1)) Fail();
-        InkToBgr(ink, rows[i], Width(), s_->adobeInverted);
+        if (transform_)
+          transform_->Apply(ink, rows[i], Width());
+        else
+          InkToBgr(ink, rows[i], Width(), s_->adobeInverted);
       }
     }
     if (NextRow() == Height()) Finish();
@@ -267,11 +301,17 @@ class JpegDecoder {
 
   std::unique_ptr<DecodeState> s_;
   std::vector<uint8_t> inkRow_;
+  SourceMetadata metadata_;
+  std::unique_ptr<SrgbTransform> transform_;
 };
 
-Bitmap DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {
+LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {
   JpegDecoder decoder(file, data, size, maxPixels);
+  // Colour is converted on a second thread close behind the decoding.
+  const std::unique_ptr<SrgbTransform> transform = decoder.TakeTransform();
   Bitmap bitmap(decoder.Width(), decoder.Height());
+  std::optional<ConversionBehindDecoding> conversion;
+  if (transform) conversion.emplace(*transform, bitmap);
   constexpr int kBatch = 16;
   uint8_t* rows[kBatch];
   for (int y = 0; y < bitmap.Height();) {
@@ -279,17 +319,25 @@ Bitmap DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxP
     for (int i = 0; i < n; ++i) rows[i] = bitmap.Data() + size_t(y + i) * bitmap.BytesPerLine();
     decoder.Read(rows, n);
     y += n;
+    if (conversion) conversion->RowsReady(y);
   }
-  return bitmap;
+  if (conversion) conversion->Finish();
+  return LoadedPicture{std::move(bitmap), std::move(decoder.Metadata())};
 }
 
 }  // namespace
 
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
+  return EncodeJpeg(bitmap, quality, {});
+}
+
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers) {
   if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
+  for (const JpegMarker& m : markers)
+    if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
   EncodeResult out;
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!EncodeRaw(bitmap, quality, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
+  if (!EncodeRaw(bitmap, quality, markers, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
   std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
   std::free(out.buffer);
   return bytes;
@@ -297,10 +345,10 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
 
 Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels) {
   if (size == 0) throw KvError("the file is empty");
-  return DecodeAll(nullptr, data, size, maxPixels);
+  return DecodeAll(nullptr, data, size, maxPixels).picture;
 }
 
-Bitmap DecodeJpegFile(std::FILE* file, int64_t maxPixels) {
+LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels) {
   return DecodeAll(file, nullptr, 0, maxPixels);
 }
 
@@ -337,6 +385,7 @@ JpegRowReader::~JpegRowReader() = default;
 
 int JpegRowReader::Width() const { return state_->decoder.Width(); }
 int JpegRowReader::Height() const { return state_->decoder.Height(); }
+const SourceMetadata& JpegRowReader::Metadata() const { return state_->decoder.Metadata(); }
 int JpegRowReader::NextRow() const { return state_->decoder.NextRow(); }
 
 void JpegRowReader::ReadRow(uint8_t* bgrRow) {

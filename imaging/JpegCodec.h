@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "imaging/Raster.h"
+#include "imaging/SourceMetadata.h"
 
 namespace kv {
 
@@ -15,6 +16,15 @@ namespace kv {
 // Throws KvError with libjpeg's reason when encoding fails.
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
 
+// A marker written after libjpeg's own header (code JPEG_APP0 + n or JPEG_COM), data without the
+// length field.
+struct JpegMarker {
+  int code = 0;
+  std::vector<uint8_t> data;
+};
+// Same, with these markers written in order after the JFIF header.
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers);
+
 // Decoding: libjpeg's default (exact) DCT and upsampling, straight into blue-green-red rows.
 // Greyscale gives equal red, green and blue; CMYK and YCCK are converted to RGB, honouring the
 // inverted values Adobe writes (read from the Adobe marker). Damaged data is an error wherever
@@ -22,9 +32,11 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
 // arithmetic codes, lost restart markers, extraneous bytes (a handful just before the end marker
 // excepted), and a quantisation step of 0. A picture above maxPixels is refused before anything is allocated. Throws KvError
 // with the reason alone (libjpeg's own message, or the size guard's); the caller adds the file.
+// A colour profile that is not sRGB converts the pixels to sRGB (ExamineMarkers); the EXIF
+// orientation is read but not applied.
 Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels);
-// Same, reading from an open file from its current position.
-Bitmap DecodeJpegFile(std::FILE* file, int64_t maxPixels);
+// Same, reading from an open file from its current position, with what the file carried.
+LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels);
 
 // Reads a JPEG file row by row, never holding the whole picture: the same rows, bytes and errors
 // as LoadPicture, with messages "Cannot read picture file "<path>": <reason>". A file that ends
@@ -39,6 +51,8 @@ class JpegRowReader {
 
   int Width() const;
   int Height() const;
+  // The file's markers as judged at load; the rows come converted to sRGB, but not turned upright.
+  const SourceMetadata& Metadata() const;
   // Index of the row the next ReadRow delivers.
   int NextRow() const;
   // Writes Width() pixels (3 bytes each, blue-green-red) for the next row.

@@ -6,6 +6,8 @@
 
 #include "imaging/BmpDecode.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/JpegMarkers.h"
+#include "imaging/Orientation.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 
@@ -57,11 +59,21 @@ FilePtr OpenPictureFile(const std::string& path, const char* format) {
   return file;
 }
 
-Bitmap LoadPicture(const std::string& path) {
+LoadedPicture LoadPictureWithMetadata(const std::string& path) {
   const std::string ext = LowerAscii(ExtensionPart(path));
   try {
-    if (ext == ".jpg") return DecodeJpegFile(OpenPictureFile(path, "JPEG").get(), kMaxPicturePixels);
-    if (ext == ".bmp") return DecodeBmpFile(OpenPictureFile(path, "BMP").get(), kMaxPicturePixels);
+    if (ext == ".jpg") {
+      LoadedPicture loaded = DecodeJpegFile(OpenPictureFile(path, "JPEG").get(), kMaxPicturePixels);
+      SourceMetadata& m = loaded.metadata;
+      if (m.orientation != 1) {
+        loaded.picture = OrientUpright(std::move(loaded.picture), m.orientation);
+        m.orientationApplied = true;
+        m.notes.push_back(OrientationNote(m.orientation));
+      }
+      return loaded;
+    }
+    if (ext == ".bmp")
+      return LoadedPicture{DecodeBmpFile(OpenPictureFile(path, "BMP").get(), kMaxPicturePixels), {}};
     throw KvError("only \".jpg\" and \".bmp\" files can be loaded");
   } catch (const KvError& e) {
     throw KvError(PictureFileMessage(path, e.what()));
@@ -69,5 +81,7 @@ Bitmap LoadPicture(const std::string& path) {
     throw KvError(PictureFileMessage(path, "not enough memory"));
   }
 }
+
+Bitmap LoadPicture(const std::string& path) { return LoadPictureWithMetadata(path).picture; }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/Raster.h"
+#include "imaging/SourceMetadata.h"
 #include "platform/Files.h"
 
 namespace kv {
@@ -18,10 +19,14 @@ constexpr int64_t kMaxPicturePixels = 256'000'000;
 
 // Loads a ".jpg" (libjpeg) or ".bmp" file, chosen by the lower-cased extension, into a 24-bit
 // bitmap (blue, green, red; rows padded to 4 bytes). Greyscale becomes equal red, green and blue.
-// EXIF orientation is not applied. Throws KvError
+// A JPEG's colour profile, when it is not sRGB, converts the pixels to sRGB, and its EXIF
+// orientation turns the picture upright; a profile or EXIF block that cannot be used is ignored
+// (noted in the metadata). BMP pictures are taken as sRGB. Throws KvError
 //   Cannot read picture file "<path>": <reason>
 // for any other extension, a missing or unreadable file, a file holding another format, a picture
 // above the size maximum, and any truncated or damaged file.
+LoadedPicture LoadPictureWithMetadata(const std::string& path);
+// The picture alone.
 Bitmap LoadPicture(const std::string& path);
 
 // Cannot read picture file "<path>": <reason>

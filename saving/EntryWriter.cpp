@@ -43,11 +43,11 @@ std::string OverLimitMessage(const std::string& displayName, int64_t kb, int lim
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
-                                 WriteMode mode) {
+                                 const std::vector<JpegMarker>& markers, WriteMode mode) {
   std::vector<uint8_t> last;
   auto encode = [&](int quality) -> int64_t {
     try {
-      last = EncodeJpeg(picture, quality);
+      last = EncodeJpeg(picture, quality, markers);
     } catch (const KvError& e) {
       throw KvError(FileMessage(path, e.what()));
     }
@@ -82,7 +82,7 @@ void CheckFitsWithinLimits(const std::string& picturePath, int width, int height
 
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb, WriteMode mode) {
+                              int limitKb, const EntryMarkers& markers, WriteMode mode) {
   EntryFileResult r;
   const std::string name = FileNamePart(destination);
   // Only a JPEG is copied: a conforming BMP must still become a JPEG entry.
@@ -96,9 +96,10 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
     return r;
   }
   if (picture.Empty()) throw KvError(CannotFitMessage(copySource, ""));
+  r.logLines = markers.notes;
   SearchResult search = SaveWithinSizeLimit(
       picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); },
-      mode);
+      markers.markers, mode);
   r.kb = search.kb;
   r.quality = search.quality;
   r.encodings = search.encodings;

@@ -9,6 +9,7 @@
 
 #include "imaging/Raster.h"
 #include "platform/Files.h"
+#include "saving/EntryMetadata.h"
 #include "saving/SizeSearch.h"
 
 namespace kv {
@@ -34,13 +35,15 @@ std::string OverLimitMessage(const std::string& displayName, int64_t kb, int lim
 // The error shown instead of saving a picture over the width or height limit; empty when it fits.
 std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLimit);
 
-// Encodes the picture at trial qualities in memory, calls logLine with the trial line of every
+// Encodes the picture (with markers after the JFIF header) at trial qualities in memory, calls
+// logLine with the trial line of every
 // encoding but the first, and writes the last one tried to path, once, through a temporary file in
 // the same folder put at path (see WriteFileAtomic for the mode). Throws KvError naming the file
 // when encoding or writing fails; an existing file at path is then left as it was.
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
+                                 const std::vector<JpegMarker>& markers = {},
                                  WriteMode mode = WriteMode::Replace);
 
 // Refused when the picture fitted to the limits would lose a side: a 1 x 65500 picture under
@@ -60,13 +63,15 @@ struct EntryFileResult {
 };
 
 // Writes the entry file at destination. A conforming picture whose source is a JPEG (".jpg") is
-// copied byte for byte (onto itself: nothing written); anything else is encoded by the search.
+// copied byte for byte (onto itself: nothing written); anything else is encoded by the search,
+// with the entry markers, whose notes then lead the log lines.
 // Throws KvError naming the file and the reason when reading, encoding or writing fails; nothing
 // is then logged and an existing destination is left as it was. With WriteMode::NoReplace a file
 // that appears at destination meanwhile is kept and NameTakenError is thrown. An empty picture (a
 // side rounded to 0 by the fit) is refused naming copySource, the picture it came from.
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb, WriteMode mode = WriteMode::Replace);
+                              int limitKb, const EntryMarkers& markers = {},
+                              WriteMode mode = WriteMode::Replace);
 
 }  // namespace kv

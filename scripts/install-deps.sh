@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the program need, when any is missing.
 # With the argument "ci", also what .ci/run's gates need: clang with libFuzzer and clang-format.
 set -euo pipefail
-packages=(qt6-base-dev libjpeg62-turbo-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
+packages=(qt6-base-dev libjpeg62-turbo-dev liblcms2-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
           fonts-liberation fonts-dejavu-core
           xvfb xauth x11-utils  # the window-title test reads captions on a virtual X screen
           # checking the installed menu entry and AppStream description; building the package

@@ -6,7 +6,10 @@
 //    picture, so the difference between the two is the cost of fresh memory (page faults), which
 //    is large on some virtual machines;
 //  - 24-bit BMP: LoadPicture against reading the file into fresh memory with one fread;
-//  - FreshBitmap: what a new 24-megapixel bitmap costs to fill, for reading the figures above.
+//  - FreshBitmap: what a new 24-megapixel bitmap costs to fill, for reading the figures above;
+//  - the same JPEG with an Adobe RGB (1998) profile against it without one (aim: ratio <= 1.3):
+//    LoadPicture whole (one transform, rows shared among the cores) and the row reader of the
+//    headless maker (one row at a time on one core).
 // Each iteration times both; the counters give the best times and their ratio, and the median of
 // the per-iteration ratios (the machine may be shared: minima are the fairer figure).
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -26,6 +30,7 @@
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
 #include "platform/Files.h"
+#include "MetadataMakers.h"
 #include "PictureMakers.h"
 
 extern char** environ;
@@ -35,7 +40,7 @@ namespace {
 constexpr int kWidth = 6000, kHeight = 4000;
 
 struct Files {
-  std::string folder, jpeg, bmp;
+  std::string folder, jpeg, bmp, adobeJpeg;
   Files() {
     folder = (std::filesystem::temp_directory_path() / "kv_bench_decode").string();
     std::filesystem::create_directories(folder);
@@ -54,6 +59,10 @@ struct Files {
     }
     const std::vector<uint8_t> encoded = kv::EncodeJpeg(photo, 90);
     kv::WriteFileAtomic(jpeg, encoded.data(), encoded.size());
+    adobeJpeg = folder + "/adobe.jpg";
+    const std::vector<uint8_t> tagged =
+        kv::test::WithMarkers(encoded, kv::test::IccMarkers(kv::test::AdobeRgbProfile()));
+    kv::WriteFileAtomic(adobeJpeg, tagged.data(), tagged.size());
     // Bottom-up 24-bit BMP with a 40-byte header: our rows are padded as the file's are.
     const uint32_t stride = uint32_t(photo.BytesPerLine()), pixels = stride * kHeight;
     std::vector<uint8_t> file(54 + size_t(pixels));
@@ -82,11 +91,22 @@ const Files& TheFiles() {
   return files;
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall time of f; cpu receives the processor time of every thread of the process meanwhile (the
+// work done, which other load on a shared machine does not inflate as it does the wall time).
 template <typename F>
-double Seconds(F&& f) {
+double Seconds(F&& f, double* cpu = nullptr) {
+  const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (cpu) *cpu = ProcessCpuSeconds() - cpuStart;
+  return wall;
 }
 
 void RunDjpeg(const std::string& path) {
@@ -117,22 +137,30 @@ kv::Bitmap ReadWhole(const std::string& path) {
 // Times ours and theirs alternately; reports ours as the iteration time.
 template <typename Ours, typename Theirs>
 void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
-  std::vector<double> a, b, ratios;
+  std::vector<double> a, b, ratios, cpuA, cpuB;
   bool oursFirst = true;
   for (auto _ : state) {
-    double ta = 0, tb = 0;
+    double ta = 0, tb = 0, ca = 0, cb = 0;
     if (oursFirst) {
-      ta = Seconds(ours);
-      tb = Seconds(theirs);
+      ta = Seconds(ours, &ca);
+      tb = Seconds(theirs, &cb);
     } else {
-      tb = Seconds(theirs);
-      ta = Seconds(ours);
+      tb = Seconds(theirs, &cb);
+      ta = Seconds(ours, &ca);
     }
     oursFirst = !oursFirst;
     state.SetIterationTime(ta);
     a.push_back(ta);
     b.push_back(tb);
+    cpuA.push_back(ca);
+    cpuB.push_back(cb);
     ratios.push_back(ta / tb);
+  }
+  const double cpuOurs = *std::min_element(cpuA.begin(), cpuA.end());
+  const double cpuTheirs = *std::min_element(cpuB.begin(), cpuB.end());
+  if (cpuTheirs > 0.001) {  // djpeg runs in a process of its own: no figure for it
+    state.counters["cpu_ours_best_ms"] = cpuOurs * 1e3;
+    state.counters["cpu_theirs_best_ms"] = cpuTheirs * 1e3;
   }
   std::sort(ratios.begin(), ratios.end());
   const double bestOurs = *std::min_element(a.begin(), a.end()), bestTheirs = *std::min_element(b.begin(), b.end());
@@ -169,6 +197,26 @@ void BM_BmpLoadVsReadFile(benchmark::State& state) {
           [&] { benchmark::DoNotOptimize(ReadWhole(f.bmp).Data()); });
 }
 BENCHMARK(BM_BmpLoadVsReadFile)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_JpegAdobeRgbLoadVsPlain(benchmark::State& state) {
+  const Files& f = TheFiles();
+  Compare(state, [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.adobeJpeg).Data()); },
+          [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.jpeg).Data()); });
+}
+BENCHMARK(BM_JpegAdobeRgbLoadVsPlain)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+
+void BM_JpegAdobeRgbRowsVsPlain(benchmark::State& state) {
+  const Files& f = TheFiles();
+  kv::Bitmap target(kWidth, kHeight);
+  std::fill_n(target.Data(), size_t(target.BytesPerLine()) * kHeight, uint8_t(0));
+  auto rows = [&](const std::string& path) {
+    kv::JpegRowReader reader(path);
+    for (int y = 0; y < reader.Height(); ++y) reader.ReadRow(target.Data() + size_t(y) * target.BytesPerLine());
+    benchmark::ClobberMemory();
+  };
+  Compare(state, [&] { rows(f.adobeJpeg); }, [&] { rows(f.jpeg); });
+}
+BENCHMARK(BM_JpegAdobeRgbRowsVsPlain)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
 void BM_FreshBitmap(benchmark::State& state) {
   for (auto _ : state) {

@@ -351,3 +351,34 @@ TEST_F(RulesFileOnDisk, UnreadableFileNamesFileAndReason) {
 
 }  // namespace
 }  // namespace kv
+
+namespace kv {
+namespace {
+
+TEST(RulesFileTest, MetadataAndColourProfileLines) {
+  struct Case {
+    Lines lines;
+    MetadataRule metadata;
+    bool embed;
+  };
+  const Case cases[] = {
+      {{"width <= 800 pixels"}, MetadataRule::None, false},
+      {{"metadata = keep"}, MetadataRule::Keep, false},
+      {{"Metadata = STRIP"}, MetadataRule::Strip, false},
+      {{"metadata = keep", "metadata = strip"}, MetadataRule::Strip, false},  // the last wins
+      {{"metadata = maybe"}, MetadataRule::None, false},                     // not a rule
+      {{"metadata=keep"}, MetadataRule::None, false},                        // key needs its blank
+      {{"colour profile = embed"}, MetadataRule::None, true},
+      {{"colour profile = none"}, MetadataRule::None, false},
+      {{"metadata = keep", "end of data", "metadata = strip", "colour profile = embed"},
+       MetadataRule::Keep, false},
+  };
+  for (const Case& c : cases) {
+    const WorkState s = Rules(c.lines);
+    EXPECT_EQ(s.Metadata, c.metadata) << c.lines[0];
+    EXPECT_EQ(s.EmbedProfile, c.embed) << c.lines[0];
+  }
+}
+
+}  // namespace
+}  // namespace kv

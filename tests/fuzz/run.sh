@@ -8,7 +8,7 @@ set -eu
 SECONDS_EACH=${1:-120}
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 WORK=${2:-$ROOT/build-fuzz}
-TARGETS="jpeg bmp rules user_data shell_link command_line cli_options"
+TARGETS="jpeg bmp rules user_data shell_link command_line cli_options exif icc"
 
 cmake -S "$ROOT" -B "$WORK" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DKV_FUZZ=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF \

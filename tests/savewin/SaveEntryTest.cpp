@@ -1,5 +1,6 @@
 // Saving through step 5: the save dialog, the refused name change, the overwrite question, the
 // size-limited JPEG, the unchanged copy, and failures that must leave everything as it was.
+#include "MetadataMakers.h"
 #include "SaveWinFixture.h"
 #include "imaging/PictureFile.h"
 
@@ -320,6 +321,53 @@ TEST_F(SaveEntryWindow, EntryOverTheLimitIsNotASuccess) {
       << "the search stops at quality 1";
   EXPECT_FALSE(State().FileConforms) << "a later save encodes again";
   EXPECT_EQ(Prompt(), "Save the image?");
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// A phone's file within every limit, stored on its side, in Display P3, with a position: it is
+// loaded upright and in sRGB, so it is encoded; the club's "keep" keeps the camera's data without
+// the position, and every step of it is in the activity log.
+TEST_F(SaveEntryWindow, PhoneFileIsSavedUprightWithTheCameraDataButNoPosition) {
+  State().Metadata = MetadataRule::Keep;
+  JpegSpec spec;
+  spec.width = 320;
+  spec.height = 240;
+  spec.sample = [](int x, int y, uint8_t* rgb) { PhotoLikeSample(x, y, rgb); };
+  std::vector<Marker> markers = {ExifMarker(CameraExif(6, true))};
+  for (const Marker& m : IccMarkers(DisplayP3Profile())) markers.push_back(m);
+  const std::string phone = WriteBytes("Red rose.jpg", WithMarkers(MakeJpeg(spec), markers));
+  LoadForSaving(phone);
+  EXPECT_EQ(State().WorkBitmap->Width(), 240);
+  EXPECT_EQ(State().WorkBitmap->Height(), 320);
+  EXPECT_FALSE(State().FileConforms) << "turned and converted: the file is no longer the picture";
+  EXPECT_EQ(LogLines("converted from ").size(), 1u);
+  EXPECT_EQ(LogLines("turned upright (EXIF orientation 6)").size(), 1u);
+
+  AnswerRedRose();
+  fileAnswers.push_back(Path(kEntry));
+  PressYes();
+  ASSERT_TRUE(Errors().empty());
+  EXPECT_EQ(LogLines("metadata kept without GPS").size(), 1u);
+  const std::vector<uint8_t> entry = Bytes(Path(kEntry));
+  int exifBlocks = 0;
+  for (const auto& [code, data] : MarkersOf(entry)) {
+    if (code != 0xE1) continue;
+    ++exifBlocks;
+    const auto exif = ReadExif(data.data() + 6, data.size() - 6);
+    ASSERT_TRUE(exif);
+    EXPECT_TRUE(exif->gps.empty());
+    EXPECT_EQ(ExifOrientation(*exif), 1);
+    EXPECT_EQ(exif->Number(exif->exif, kTagPixelXDimension), 240u);
+    EXPECT_EQ(exif->Number(exif->exif, kTagPixelYDimension), 320u);
+  }
+  EXPECT_EQ(exifBlocks, 1);
+  const Bitmap reloaded = LoadPicture(Path(kEntry));
+  EXPECT_EQ(reloaded.Width(), 240) << "the entry is upright and says so";
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#include "saving/EntryMetadata.h"
+
+#include <jpeglib.h>
+
+#include "imaging/ColourProfile.h"
+
+namespace kv {
+
+bool MayCopyUnchanged(const SourceMetadata& source, MetadataRule rule) {
+  if (source.PixelsChanged()) return false;
+  if (rule == MetadataRule::Strip) return !source.hasMetadata;
+  return !source.hasGps;
+}
+
+EntryMarkers MarkersForEntry(const SourceMetadata& source, MetadataRule rule, bool embedProfile,
+                             int width, int height) {
+  EntryMarkers out;
+  if (rule == MetadataRule::Keep && source.exif) {
+    JpegMarker app1{JPEG_APP0 + 1, {'E', 'x', 'i', 'f', 0, 0}};
+    const std::vector<uint8_t> tiff = WriteExif(EntryExif(*source.exif, width, height));
+    app1.data.insert(app1.data.end(), tiff.begin(), tiff.end());
+    if (app1.data.size() <= 65533) {
+      out.markers.push_back(std::move(app1));
+      out.notes.push_back(source.hasGps ? "metadata kept without GPS" : "metadata kept");
+    } else {
+      out.notes.push_back("metadata not kept (too large for one marker)");
+    }
+  }
+  if (rule == MetadataRule::Strip && source.hasMetadata) out.notes.push_back("metadata stripped");
+  // Strip means no profile marker either.
+  if (embedProfile && rule != MetadataRule::Strip) {
+    for (auto& chunk : SplitIccChunks(SrgbProfileBytes()))
+      out.markers.push_back(JpegMarker{JPEG_APP0 + 2, std::move(chunk)});
+    out.notes.push_back("sRGB profile embedded");
+  }
+  return out;
+}
+
+bool LoadedFileConforms(const WorkState& state, int width, int height, long long kb) {
+  return width <= state.WidthLimit && height <= state.HeightLimit && kb <= state.SizeLimit &&
+         MayCopyUnchanged(state.PictureMetadata, state.Metadata);
+}
+
+}  // namespace kv

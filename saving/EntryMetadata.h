@@ -1,0 +1,31 @@
+#pragma once
+// The camera's data and the colour tag of an entry, by the club's rules: whether the loaded file
+// may be copied unchanged, and the markers an encoded entry carries (counted by the size search,
+// since they are part of every trial).
+#include <string>
+#include <vector>
+
+#include "core/WorkState.h"
+#include "imaging/JpegCodec.h"
+
+namespace kv {
+
+// A file whose size and limits allow a copy is copied only when loading left its pixels as
+// stored and the copy would carry nothing the rule forbids: no GPS position (without a rule, and
+// when keeping, which keeps everything but the position), no metadata marker at all (strip).
+bool MayCopyUnchanged(const SourceMetadata& source, MetadataRule rule);
+
+struct EntryMarkers {
+  std::vector<JpegMarker> markers;  // written after the JFIF header, in order
+  std::vector<std::string> notes;   // for the activity log, before the trial lines
+};
+
+// keep: the source's EXIF block (EntryExif: no GPS, no thumbnail, orientation 1, width x height,
+// colour space sRGB). embed: lcms2's sRGB profile, except with strip. Otherwise nothing.
+EntryMarkers MarkersForEntry(const SourceMetadata& source, MetadataRule rule, bool embedProfile,
+                             int width, int height);
+
+// The file's answer with the picture's size limits.
+bool LoadedFileConforms(const WorkState& state, int width, int height, long long kb);
+
+}  // namespace kv

@@ -1,0 +1,113 @@
+// Camera pictures through kestrovane-cli: colour profiles and orientation handled at load as the
+// window handles them (the same bytes, the streamed path included), the notes in --log, and the
+// club's metadata rule deciding between copy and encoding and what the entry carries.
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "CliFixture.h"
+#include "MetadataMakers.h"
+#include "config/RulesFile.h"
+#include "imaging/PictureFile.h"
+#include "imaging/Resample.h"
+#include "platform/Files.h"
+#include "saving/EntryMetadata.h"
+#include "saving/EntryWriter.h"
+
+namespace kv::clitest {
+namespace {
+
+Bytes Photo(int width, int height) {
+  test::JpegSpec s;
+  s.width = width;
+  s.height = height;
+  s.quality = 90;
+  s.sample = [](int x, int y, uint8_t* rgb) { test::PhotoLikeSample(x, y, rgb); };
+  return test::MakeJpeg(s);
+}
+
+struct MetaCase {
+  const char* label;
+  int width, height;  // as stored
+  std::vector<test::Marker> markers;
+  std::vector<std::string> extraRules;
+  bool copied;
+  std::vector<std::string> notes;  // after the load line
+};
+void PrintTo(const MetaCase& c, std::ostream* os) { *os << c.label; }
+
+class CameraPictures : public CliTest, public ::testing::WithParamInterface<MetaCase> {};
+
+TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
+  const MetaCase& c = GetParam();
+  std::vector<std::string> rules = StandardRules();
+  rules.insert(rules.end(), c.extraRules.begin(), c.extraRules.end());
+  rules_ = WriteLines("rules.txt", rules);
+  const std::string picture = Write("camera.jpg", test::WithMarkers(Photo(c.width, c.height), c.markers));
+  const std::string out = MakeFolder("cli");
+  const RunResult r = RunStandard({"--set", "#N=07", "--out", out, "--log", picture});
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // The window's load and save, with the same functions.
+  WorkState s;
+  ReadRulesLines(s, rules);
+  LoadedPicture loaded = LoadPictureWithMetadata(picture);
+  s.PictureMetadata = loaded.metadata;
+  const bool conforms = LoadedFileConforms(s, loaded.picture.Width(), loaded.picture.Height(), FileSizeKb(picture));
+  EXPECT_EQ(conforms, c.copied);
+  const Bitmap fitted = FitToLimits(loaded.picture, s.WidthLimit, s.HeightLimit);
+  const std::string window = MakeFolder("window") + "/1234_07_camera.jpg";
+  const EntryFileResult saved = SaveEntryFile(
+      fitted, conforms, picture, window, s.SizeLimit,
+      MarkersForEntry(s.PictureMetadata, s.Metadata, s.EmbedProfile, fitted.Width(), fitted.Height()));
+  const Bytes entry = ReadBytes(out + "/1234_07_camera.jpg");
+  EXPECT_TRUE(entry == ReadBytes(window)) << "the entries differ";
+  EXPECT_EQ(entry == ReadBytes(picture), c.copied);
+
+  const std::vector<std::string> lines = r.OutLines();
+  ASSERT_GT(lines.size(), 1 + c.notes.size());
+  const bool turned = loaded.metadata.orientationApplied && c.height != c.width;
+  const int w = loaded.picture.Width(), h = loaded.picture.Height();
+  EXPECT_EQ(w, turned && loaded.metadata.orientation >= 5 ? c.height : c.width);
+  EXPECT_THAT(lines[0], ::testing::HasSubstr("(" + std::to_string(w) + "x" + std::to_string(h) + ")"));
+  for (size_t i = 0; i < c.notes.size(); ++i) EXPECT_EQ(lines[1 + i], c.notes[i]);
+  std::vector<std::string> rest(lines.begin() + long(1 + c.notes.size()), lines.end() - 1);
+  std::vector<std::string> expected = saved.copied ? std::vector<std::string>{} : saved.logLines;
+  expected.push_back(saved.statusLine);
+  EXPECT_EQ(rest, expected);
+
+  // No entry ever carries a position; a stripped one carries no metadata marker at all.
+  for (const auto& [code, data] : test::MarkersOf(entry)) {
+    if (code == 0xE1 && data.size() > 6 && std::memcmp(data.data(), "Exif", 4) == 0) {
+      const auto exif = ReadExif(data.data() + 6, data.size() - 6);
+      ASSERT_TRUE(exif);
+      EXPECT_TRUE(exif->gps.empty()) << c.label;
+    }
+    if (s.Metadata == MetadataRule::Strip)
+      EXPECT_TRUE(code != 0xE1 && code != 0xE2 && code != 0xED && code != 0xFE) << std::hex << code;
+  }
+}
+
+std::vector<test::Marker> Exif(int orientation, bool gps) { return {test::ExifMarker(test::CameraExif(orientation, gps))}; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, CameraPictures,
+    ::testing::Values(
+        MetaCase{"AdobeRgbWithinLimits", 100, 80, test::IccMarkers(test::AdobeRgbProfile()), {}, false,
+                 {"converted from Adobe RGB (1998) to sRGB"}},
+        MetaCase{"DisplayP3StreamedFit", 333, 251, test::IccMarkers(test::DisplayP3Profile()), {}, false,
+                 {"converted from Display P3 to sRGB"}},
+        MetaCase{"SrgbTaggedCopied", 100, 80, test::IccMarkers(test::SrgbProfile()), {}, true, {}},
+        MetaCase{"PortraitPhoneTurned", 90, 120, Exif(6, false), {}, false, {"turned upright (EXIF orientation 6)"}},
+        MetaCase{"MirroredFitted", 333, 251, Exif(7, false), {}, false, {"turned upright (EXIF orientation 7)"}},
+        MetaCase{"GpsEncodedByDefault", 100, 80, Exif(1, true), {}, false, {}},
+        MetaCase{"GpsKeptWithout", 100, 80, Exif(1, true), {"metadata = keep"}, false, {}},
+        MetaCase{"ExifCopiedByDefault", 100, 80, Exif(1, false), {}, true, {}},
+        MetaCase{"ExifCopiedWhenKept", 100, 80, Exif(1, false), {"metadata = keep"}, true, {}},
+        MetaCase{"ExifStrippedEncoded", 100, 80, Exif(1, false), {"metadata = strip"}, false, {}},
+        MetaCase{"TurnedKeptEmbedded", 251, 333, Exif(8, true), {"metadata = keep", "colour profile = embed"},
+                 false, {"turned upright (EXIF orientation 8)"}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+}  // namespace
+}  // namespace kv::clitest
