@@ -71,22 +71,20 @@ Worked LoadTurnCropFit(const WorkState& s, const CliOptions& o, const std::strin
     return w <= s.WidthLimit && h <= s.HeightLimit && kb <= s.SizeLimit;
   };
   Worked work;
-  if (LowerAscii(ExtensionPart(path)) == ".jpg" && o.turn.empty()) {
-    // Without a quarter turn the rows can go straight from the decoder into the fitting.
+  if (LowerAscii(ExtensionPart(path)) == ".jpg") {
+    // The rows go straight from the decoder into the turn and the fitting.
     JpegRowReader reader(path);
     const int w = reader.Width(), h = reader.Height();
     work.fileConforms = conforms(w, h);
     lines.push_back(LoadLine(name, kb, w, h, work.fileConforms));
-    const Rect crop = o.crop.value_or(Rect{0, 0, w, h});
-    if (o.crop) {
-      CheckCrop(crop, w, h);
-      work.fileConforms = false;
-    }
-    if (o.sharpenAmount > 0) work.fileConforms = false;
+    const int turnedWidth = o.turn.empty() ? w : h, turnedHeight = o.turn.empty() ? h : w;
+    const Rect crop = o.crop.value_or(Rect{0, 0, turnedWidth, turnedHeight});
+    if (o.crop) CheckCrop(crop, turnedWidth, turnedHeight);
+    if (o.crop || !o.turn.empty() || o.sharpenAmount > 0) work.fileConforms = false;
     if (work.fileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
     else
-      work.picture = StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit);
+      work.picture = StreamTurnCropFit(reader, o.turn, crop, s.WidthLimit, s.HeightLimit);
     return work;
   }
   Bitmap picture = LoadPicture(path);
