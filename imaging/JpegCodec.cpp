@@ -41,7 +41,8 @@ struct EncodeResult {
 };
 
 // Plain C frame: returns false with the message filled on failure.
-bool EncodeRaw(const Bitmap& bitmap, int quality, EncodeResult& out, char* message) {
+bool EncodeRaw(const Bitmap& bitmap, int quality, const std::atomic<bool>* stop, EncodeResult& out,
+               char* message) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -66,6 +67,12 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, EncodeResult& out, char* messa
   jpeg_set_quality(&cinfo, quality, TRUE);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
+    if (stop && cinfo.next_scanline % 16 == 0 && stop->load(std::memory_order_relaxed)) {
+      jpeg_destroy_compress(&cinfo);
+      std::free(out.buffer);
+      out = EncodeResult{};
+      return true;
+    }
     JSAMPROW row = const_cast<JSAMPROW>(bitmap.Data() + size_t(cinfo.next_scanline) * bitmap.BytesPerLine());
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
@@ -242,10 +249,14 @@ Bitmap DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxP
 }  // namespace
 
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
+  return EncodeJpeg(bitmap, quality, nullptr);
+}
+
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::atomic<bool>* stop) {
   if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
   EncodeResult out;
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!EncodeRaw(bitmap, quality, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
+  if (!EncodeRaw(bitmap, quality, stop, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
   std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
   std::free(out.buffer);
   return bytes;

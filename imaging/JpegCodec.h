@@ -1,5 +1,6 @@
 #pragma once
 // Every use of libjpeg lives in JpegCodec.cpp: decoding pictures and encoding entries.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,9 @@ namespace kv {
 // jpeg_set_quality(quality, TRUE), sequential coding. Encoded into memory; the caller writes it.
 // Throws KvError with libjpeg's reason when encoding fails.
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
+// Same, giving up (and returning nothing) soon after *stop becomes true: for encodings made ahead
+// of need on another thread.
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::atomic<bool>* stop);
 
 // Decoding: libjpeg's default (exact) DCT and upsampling, straight into blue-green-red rows.
 // Greyscale gives equal red, green and blue; CMYK and YCCK are converted to RGB, honouring the

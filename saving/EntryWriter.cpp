@@ -3,6 +3,7 @@
 #include "imaging/JpegCodec.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "saving/TrialRunner.h"
 
 namespace kv {
 
@@ -35,20 +36,21 @@ std::string OverLimitMessage(const std::string& displayName, int64_t kb, int lim
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine) {
-  std::vector<uint8_t> last;
-  auto encode = [&](int quality) -> int64_t {
-    try {
-      last = EncodeJpeg(picture, quality);
-    } catch (const KvError& e) {
-      throw KvError(FileMessage(path, e.what()));
-    }
-    return KbOfBytes(int64_t(last.size()));
-  };
+  TrialRunner trials(limitKb, int64_t(picture.Width()) * picture.Height(),
+                     [&](int quality, const std::atomic<bool>& stop) {
+                       try {
+                         return EncodeJpeg(picture, quality, &stop);
+                       } catch (const KvError& e) {
+                         throw KvError(FileMessage(path, e.what()));
+                       }
+                     });
   auto log = [&](int quality, int64_t kb) {
     if (logLine) logLine(TrialLine(displayName, kb, quality));
   };
-  SearchResult result = SearchQuality(limitKb, encode, log);
+  SearchResult result = SearchQuality(
+      limitKb, [&](int quality) { return trials.Kb(quality); }, log);
   // The file left is the last one tried, written once and never half-written.
+  const std::vector<uint8_t>& last = trials.Bytes(result.quality);
   WriteFileAtomic(path, last.data(), last.size());
   return result;
 }
