@@ -35,12 +35,44 @@ void ErrorExit(j_common_ptr cinfo) {
 
 void SilentOutput(j_common_ptr) {}
 
+// The encoded bytes collect in one block of our own that grows by doubling. (libjpeg's memory
+// destination frees a block it has outgrown while the caller still holds its old address, so an
+// encoding ended early could not free its bytes safely.)
 struct EncodeResult {
+  jpeg_destination_mgr pub;
   unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  size_t capacity = 0;
+  size_t size = 0;
 };
 
-// Plain C frame: returns false with the message filled on failure.
+void InitDestination(j_compress_ptr cinfo) {
+  auto* out = reinterpret_cast<EncodeResult*>(cinfo->dest);
+  constexpr size_t kFirstBlock = 64 * 1024;
+  out->buffer = static_cast<unsigned char*>(std::malloc(kFirstBlock));
+  if (!out->buffer) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  out->capacity = kFirstBlock;
+  out->pub.next_output_byte = out->buffer;
+  out->pub.free_in_buffer = out->capacity;
+}
+
+boolean GrowDestination(j_compress_ptr cinfo) {
+  auto* out = reinterpret_cast<EncodeResult*>(cinfo->dest);
+  auto* grown = static_cast<unsigned char*>(std::realloc(out->buffer, out->capacity * 2));
+  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+  out->buffer = grown;
+  out->pub.next_output_byte = grown + out->capacity;
+  out->pub.free_in_buffer = out->capacity;
+  out->capacity *= 2;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* out = reinterpret_cast<EncodeResult*>(cinfo->dest);
+  out->size = out->capacity - out->pub.free_in_buffer;
+}
+
+// Plain C frame: returns false with the message filled on failure. A stopped encoding returns
+// true with no bytes.
 bool EncodeRaw(const Bitmap& bitmap, int quality, const std::atomic<bool>* stop, EncodeResult& out,
                char* message) {
   jpeg_compress_struct cinfo;
@@ -57,7 +89,10 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const std::atomic<bool>* stop,
     return false;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &out.buffer, &out.size);
+  out.pub.init_destination = InitDestination;
+  out.pub.empty_output_buffer = GrowDestination;
+  out.pub.term_destination = TermDestination;
+  cinfo.dest = &out.pub;
   cinfo.image_width = JDIMENSION(bitmap.Width());
   cinfo.image_height = JDIMENSION(bitmap.Height());
   cinfo.input_components = bitmap.BytesPerPixel();
@@ -70,7 +105,8 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const std::atomic<bool>* stop,
     if (stop && cinfo.next_scanline % 16 == 0 && stop->load(std::memory_order_relaxed)) {
       jpeg_destroy_compress(&cinfo);
       std::free(out.buffer);
-      out = EncodeResult{};
+      out.buffer = nullptr;
+      out.size = 0;
       return true;
     }
     JSAMPROW row = const_cast<JSAMPROW>(bitmap.Data() + size_t(cinfo.next_scanline) * bitmap.BytesPerLine());
