@@ -159,7 +159,7 @@ void TrialRunner::PlanAhead(int quality) {
 // From the known sizes, taken to grow by a constant factor per quality step between and beyond
 // them; with none known, from a usual 1.5 bits a pixel at the start quality.
 int64_t TrialRunner::EstimateKb(int quality) const {
-  constexpr double kGrowthPerStep = 1.05;
+  constexpr double kGrowthPerStep = 1.04;
   std::vector<std::pair<int, double>> known;
   for (const auto& [q, trial] : done_)
     if (!trial.failure && !trial.bytes.empty()) known.push_back({q, double(trial.bytes.size())});
