@@ -117,6 +117,31 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"LeftFullChroma", Recipe(321, 203, K::kColour, true), {}, 100, 100, "rotate270"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// Rows passed over one, two or three at a time (within one band of 16 rows and across bands)
+// leave the rows read after them as the whole-picture decode gives them.
+TEST_F(CliTest, RowsReadAfterSkippedRowsAreTheWholePicturesRows) {
+  const test::JpegSpec recipes[] = {Recipe(157, 93), Recipe(157, 93, K::kColour, true),
+                                    Recipe(157, 93, K::kColour, false, true),
+                                    Recipe(157, 93, K::kGrey), Recipe(157, 93, K::kCmyk)};
+  for (const test::JpegSpec& recipe : recipes) {
+    const std::string path = Write("p.jpg", test::MakeJpeg(recipe));
+    const Bitmap whole = LoadPicture(path);
+    for (const int pattern : {1, 2, 3, 17}) {
+      SCOPED_TRACE(testing::Message() << "kind " << int(recipe.kind) << " pattern " << pattern);
+      JpegRowReader reader(path);
+      std::vector<uint8_t> row(size_t(reader.Width()) * 3);
+      for (int skip = 0; reader.NextRow() < reader.Height(); skip = (skip + 1) % (pattern + 1)) {
+        reader.SkipRows(skip);
+        if (reader.NextRow() == reader.Height()) break;
+        const int y = reader.NextRow();
+        reader.ReadRow(row.data());
+        int bpp = 0;
+        ASSERT_EQ(std::memcmp(row.data(), RowAddress(whole, y, bpp), row.size()), 0) << "row " << y;
+      }
+    }
+  }
+}
+
 TEST_F(CliTest, DamagedFileFailsEvenBelowTheCrop) {
   Bytes jpeg = test::MakeJpeg(Recipe(400, 300));
   jpeg.resize(jpeg.size() * 2 / 3);
