@@ -43,7 +43,8 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
                        } catch (const KvError& e) {
                          throw KvError(FileMessage(path, e.what()));
                        }
-                     });
+                     },
+                     TrialRunner::CoreFree());
   auto log = [&](int quality, int64_t kb) {
     if (logLine) logLine(TrialLine(displayName, kb, quality));
   };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -62,6 +63,13 @@ TrialRunner::TrialRunner(int limitKb, int64_t pixels, Encoder encode, bool ahead
   }
 }
 
+bool TrialRunner::CoreFree() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  double load = 0;
+  if (cores < 2 || getloadavg(&load, 1) != 1) return cores >= 2;
+  return load <= double(cores) - 1;
+}
+
 TrialRunner::~TrialRunner() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -74,8 +82,10 @@ TrialRunner::~TrialRunner() {
 int64_t TrialRunner::Kb(int quality) {
   std::unique_lock<std::mutex> lock(mutex_);
   asked_.push_back(quality);
-  PlanAhead(quality);
-  changed_.notify_all();
+  if (ahead_.joinable()) {
+    PlanAhead(quality);
+    changed_.notify_all();
+  }
   while (!done_.count(quality)) {
     if (!running_.count(quality)) {
       running_.insert(quality);

@@ -29,6 +29,11 @@ class TrialRunner {
   TrialRunner(const TrialRunner&) = delete;
   TrialRunner& operator=(const TrialRunner&) = delete;
 
+  // Whether a core is free for encoding ahead: the system's load over the last minute leaves at
+  // least one core idle. On a busy machine an encoding ahead that proves useless would only take
+  // time from the trials asked for.
+  static bool CoreFree();
+
   // The size in kilobytes at quality (1..100), encoding it unless it is known. Rethrows the
   // encoder's exception for that quality.
   int64_t Kb(int quality);
