@@ -12,8 +12,10 @@
 # than wall time on a shared machine), the peak memory, the target ratios, and a Markdown table
 # for the README.
 # Usage: bench/cli/compare.sh [path/to/kestrovane-cli]   (default: build/kestrovane-cli, built
-# when missing). KV_BENCH_RUNS rounds (default 10); KV_BENCH_DIR keeps the pictures (made once).
-# Not part of make test. Installs its tools with apt-get when they are missing.
+# when missing). KV_BENCH_RUNS rounds (default 10); KV_BENCH_DIR keeps the pictures (made once);
+# KV_BENCH_NICE runs the rounds at that niceness (as root, -10 gives them the cores of a machine
+# busy with other work, to see what an idle machine would give). Not part of make test. Installs
+# its tools with apt-get when they are missing.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -89,9 +91,11 @@ printf '%s\r\n' 'width <= 1400 pixels' 'height <= 1050 pixels' 'file size <= 300
 
 KV="$CLI --rules $RULES --no-user-data --member 1234 --set=#N=01 --sharpen low --overwrite --out $WORK/out"
 echo "kestrovane-cli: $($KV --log "$PHOTO" | tail -3 | tr '\n' ' ')"
-echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $RUNS rounds"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $RUNS rounds${KV_BENCH_NICE:+ at niceness $KV_BENCH_NICE}"
 
-python3 "$ROOT/bench/cli/sidebyside.py" "$RUNS" "$WORK/times.json" \
+NICE=()
+[ -n "${KV_BENCH_NICE:-}" ] && NICE=(nice -n "$KV_BENCH_NICE")
+"${NICE[@]}" python3 "$ROOT/bench/cli/sidebyside.py" "$RUNS" "$WORK/times.json" \
   "job=$KV $PHOTO" \
   "djpeg=djpeg -outfile /dev/null $PHOTO" \
   "job progressive=$KV $PROGRESSIVE" \
