@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <system_error>
 #include <utility>
 
@@ -63,12 +62,7 @@ TrialRunner::TrialRunner(int limitKb, int64_t pixels, Encoder encode, bool ahead
   }
 }
 
-bool TrialRunner::CoreFree() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  double load = 0;
-  if (cores < 2 || getloadavg(&load, 1) != 1) return cores >= 2;
-  return load <= double(cores) - 1;
-}
+bool TrialRunner::CoreFree() { return std::thread::hardware_concurrency() >= 2; }
 
 TrialRunner::~TrialRunner() {
   {

@@ -29,9 +29,9 @@ class TrialRunner {
   TrialRunner(const TrialRunner&) = delete;
   TrialRunner& operator=(const TrialRunner&) = delete;
 
-  // Whether a core is free for encoding ahead: the system's load over the last minute leaves at
-  // least one core idle. On a busy machine an encoding ahead that proves useless would only take
-  // time from the trials asked for.
+  // Whether there is a second core to encode ahead on. (Its load does not matter: on a machine
+  // busy with other work, a second thread still gets a share of its own, so that encoding ahead
+  // shortens the search there too.)
   static bool CoreFree();
 
   // The size in kilobytes at quality (1..100), encoding it unless it is known. Rethrows the
