@@ -78,7 +78,9 @@ class Ring {
     changed_.wait(lock, [&] { return stopped_ || filled_ - emptied_ < kBatches; });
     return stopped_ ? nullptr : &batches_[size_t(filled_ % kBatches)];
   }
-  void Filled() { Signal([&] { ++filled_; }); }
+  void Filled() {
+    Signal([&] { ++filled_; });
+  }
   // Decoder side, at its end: whether it stopped at an error.
   void DecoderDone(std::exception_ptr failure) {
     Signal([&] {
@@ -94,8 +96,12 @@ class Ring {
     if (emptied_ < filled_ && !failure_) return &batches_[size_t(emptied_ % kBatches)];
     return nullptr;
   }
-  void Emptied() { Signal([&] { ++emptied_; }); }
-  void Stop() { Signal([&] { stopped_ = true; }); }
+  void Emptied() {
+    Signal([&] { ++emptied_; });
+  }
+  void Stop() {
+    Signal([&] { stopped_ = true; });
+  }
   bool Stopped() {
     std::lock_guard<std::mutex> lock(mutex_);
     return stopped_;

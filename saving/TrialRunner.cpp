@@ -62,7 +62,9 @@ TrialRunner::TrialRunner(int limitKb, int64_t pixels, Encoder encode, bool ahead
   }
 }
 
-bool TrialRunner::CoreFree() { return std::thread::hardware_concurrency() >= 2; }
+bool TrialRunner::CoreFree() {
+  return std::thread::hardware_concurrency() >= 2;
+}
 
 TrialRunner::~TrialRunner() {
   {
@@ -157,7 +159,8 @@ void TrialRunner::PlanAhead(int quality) {
   std::sort(ranked.begin(), ranked.end());
   guesses_.clear();
   for (const auto& [distance, next] : ranked)
-    if (std::find(guesses_.begin(), guesses_.end(), next) == guesses_.end()) guesses_.push_back(next);
+    if (std::find(guesses_.begin(), guesses_.end(), next) == guesses_.end())
+      guesses_.push_back(next);
 }
 
 // From the known sizes, taken to grow by a constant factor per quality step between and beyond

@@ -48,8 +48,8 @@ class TrialRunner {
     std::vector<uint8_t> bytes;
     std::exception_ptr failure;
   };
-  void Encode(int quality);          // with the lock released; stores the trial
-  void PlanAhead(int quality);       // under the lock: the guesses after this quality
+  void Encode(int quality);     // with the lock released; stores the trial
+  void PlanAhead(int quality);  // under the lock: the guesses after this quality
   int64_t EstimateKb(int quality) const;
   void AheadLoop();
 
@@ -60,8 +60,8 @@ class TrialRunner {
   std::condition_variable changed_;
   std::map<int, Trial> done_;
   std::set<int> running_;
-  std::vector<int> asked_;     // qualities in the order the search asked for them
-  std::vector<int> guesses_;   // for the thread ahead, likeliest first
+  std::vector<int> asked_;    // qualities in the order the search asked for them
+  std::vector<int> guesses_;  // for the thread ahead, likeliest first
   std::atomic<bool> stop_{false};
   int encodings_ = 0;
   std::thread ahead_;

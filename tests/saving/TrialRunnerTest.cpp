@@ -1,8 +1,6 @@
 // The trial runner answers the size search exactly as encoding every trial when asked would: the
 // same qualities in the same order, so the same trial lines, whatever it encodes ahead; each
 // quality is encoded once; and an encoder's failure reaches the search only for a trial it asked.
-#include "saving/TrialRunner.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "saving/SizeSearch.h"
+#include "saving/TrialRunner.h"
 
 namespace kv {
 namespace {
@@ -21,7 +20,9 @@ struct Trial {
   int64_t kb;
   bool operator==(const Trial&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Trial& t) { return os << "q" << t.q << ":" << t.kb; }
+std::ostream& operator<<(std::ostream& os, const Trial& t) {
+  return os << "q" << t.q << ":" << t.kb;
+}
 
 struct Logged {
   std::vector<Trial> asked, logged;
@@ -38,7 +39,9 @@ Logged Search(int limit, const std::function<int64_t(int)>& kb) {
         run.asked.push_back({q, s});
         return s;
       },
-      [&](int q, int64_t s) { run.logged.push_back({q, s}); });
+      [&](int q, int64_t s) {
+        run.logged.push_back({q, s});
+      });
   return run;
 }
 
@@ -65,8 +68,8 @@ TEST(TrialRunner, SameTrialsAsEncodingEachWhenAsked) {
     ScriptedEncoder encoder;
     const bool monotone = round % 3 != 0;
     for (int q = 1; q <= 100; ++q)
-      encoder.sizes[q] = monotone ? int64_t(rng() % 10) + q * (limit / 60 + 1)
-                                  : int64_t(rng() % (3 * limit + 2));
+      encoder.sizes[q] =
+          monotone ? int64_t(rng() % 10) + q * (limit / 60 + 1) : int64_t(rng() % (3 * limit + 2));
     const Logged plain = Search(limit, [&](int q) { return encoder.sizes.at(q); });
     for (const bool ahead : {false, true}) {
       SCOPED_TRACE(testing::Message() << "round " << round << (ahead ? " ahead" : " in turn"));
