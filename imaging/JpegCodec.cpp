@@ -230,6 +230,7 @@ class JpegDecoder {
     CheckPictureSize(s_->cinfo.image_width, s_->cinfo.image_height, maxPixels);
     if (!StartRaw(*s_)) Fail();
     if (s_->ink) inkRow_.resize(size_t(Width()) * 4);
+    exactSkip_ = SkipIsExact(s_->cinfo);
   }
 
   int Width() const { return int(s_->cinfo.output_width); }
@@ -253,6 +254,12 @@ class JpegDecoder {
   void Skip(int count) {
     count = std::min(count, Height() - NextRow());
     if (count <= 0) return;
+    if (!exactSkip_) {
+      std::vector<uint8_t> row(size_t(Width()) * 3);
+      uint8_t* rows[1] = {row.data()};
+      for (int i = 0; i < count; ++i) Read(rows, 1);
+      return;
+    }
     if (!SkipRaw(*s_, count)) Fail();
     if (NextRow() == Height()) Finish();
   }
@@ -264,8 +271,23 @@ class JpegDecoder {
   }
   [[noreturn]] void Fail() { throw KvError(s_->err.message); }
 
+  // libjpeg-turbo's jpeg_skip_scanlines leaves the rows after a skip as a full decode gives them
+  // only where every component is upsampled by the fancy h1v2 or h2v2 upsamplers or not at all
+  // vertically; a component stretched vertically otherwise (sampled 1x3, 1x4, 3x2, 4x2 and the
+  // like) gives other rows after a skip. Those files are passed over by decoding.
+  static bool SkipIsExact(const jpeg_decompress_struct& cinfo) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      const jpeg_component_info& comp = cinfo.comp_info[c];
+      const int h = cinfo.max_h_samp_factor / comp.h_samp_factor;
+      const int v = cinfo.max_v_samp_factor / comp.v_samp_factor;
+      if (v != 1 && !(v == 2 && (h == 1 || h == 2))) return false;
+    }
+    return true;
+  }
+
   std::unique_ptr<DecodeState> s_;
   std::vector<uint8_t> inkRow_;
+  bool exactSkip_ = true;
 };
 
 Bitmap DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {

@@ -47,7 +47,8 @@ class JpegRowReader {
   // Writes Width() pixels (3 bytes each, blue-green-red) for the next row.
   void ReadRow(uint8_t* bgrRow);
   // Passes over count rows (clamped to the rows left) without colour conversion, through
-  // libjpeg-turbo's jpeg_skip_scanlines: the quick way to the top of a crop.
+  // libjpeg-turbo's jpeg_skip_scanlines: the quick way to the top of a crop and past the rows a
+  // fit never reads. (For the samplings whose rows that would change, the rows are decoded.)
   void SkipRows(int count);
 
  private:

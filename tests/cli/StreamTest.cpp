@@ -45,6 +45,12 @@ test::JpegSpec Recipe(int w, int h, test::JpegKind kind = test::JpegKind::kColou
   return s;
 }
 
+test::JpegSpec Sampled(test::JpegSpec recipe, int lumaH, int lumaV) {
+  recipe.lumaH = lumaH;
+  recipe.lumaV = lumaV;
+  return recipe;
+}
+
 void ExpectSamePixels(const Bitmap& a, const Bitmap& b) {
   ASSERT_EQ(a.Width(), b.Width());
   ASSERT_EQ(a.Height(), b.Height());
@@ -114,7 +120,14 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"RightProgressive", Recipe(321, 203, K::kColour, false, true), {9, 21, 190, 300}, 60, 100, "rotate90"},
         StreamCase{"LeftGrey", Recipe(321, 203, K::kGrey), {3, 3, 200, 320}, 100, 100, "rotate270"},
         StreamCase{"RightCmyk", Recipe(200, 150, K::kCmyk), {2, 1, 148, 199}, 64, 64, "rotate90"},
-        StreamCase{"LeftFullChroma", Recipe(321, 203, K::kColour, true), {}, 100, 100, "rotate270"}),
+        StreamCase{"LeftFullChroma", Recipe(321, 203, K::kColour, true), {}, 100, 100, "rotate270"},
+        // Samplings whose rows libjpeg-turbo's skip would change: passed over by decoding.
+        StreamCase{"Sampled1x4", Sampled(Recipe(333, 251), 1, 4), {}, 120, 90},
+        StreamCase{"Sampled4x2Cropped", Sampled(Recipe(333, 251), 4, 2), {7, 40, 300, 230}, 120, 90},
+        StreamCase{"Sampled3x2Right", Sampled(Recipe(333, 251), 3, 2), {}, 120, 90, "rotate90"},
+        StreamCase{"Sampled1x3LeftCropped", Sampled(Recipe(333, 251), 1, 3), {9, 30, 240, 300}, 90, 120, "rotate270"},
+        StreamCase{"Sampled2x1", Sampled(Recipe(333, 251), 2, 1), {}, 120, 90},
+        StreamCase{"Sampled1x2Left", Sampled(Recipe(333, 251), 1, 2), {}, 120, 90, "rotate270"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // Rows passed over one, two or three at a time (within one band of 16 rows and across bands)
@@ -122,7 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, RowsReadAfterSkippedRowsAreTheWholePicturesRows) {
   const test::JpegSpec recipes[] = {Recipe(157, 93), Recipe(157, 93, K::kColour, true),
                                     Recipe(157, 93, K::kColour, false, true),
-                                    Recipe(157, 93, K::kGrey), Recipe(157, 93, K::kCmyk)};
+                                    Recipe(157, 93, K::kGrey), Recipe(157, 93, K::kCmyk),
+                                    Sampled(Recipe(157, 93), 1, 4), Sampled(Recipe(157, 93), 4, 2),
+                                    Sampled(Recipe(157, 93), 3, 2), Sampled(Recipe(157, 93), 4, 1)};
   for (const test::JpegSpec& recipe : recipes) {
     const std::string path = Write("p.jpg", test::MakeJpeg(recipe));
     const Bitmap whole = LoadPicture(path);
