@@ -81,14 +81,14 @@ class OptionsAsker : public SaveAsker {
   const std::vector<std::string>& allPictures_;
 };
 
-// Load (with its conformity test and load line), turn, crop and fit, as the steps do them. Without
-// a quarter turn a JPEG's rows go straight from the decoder into the fitting; a picture that is to
-// be copied is only decoded, to check it.
+// Load (with its conformity test and load line), turn, crop and fit, as the steps do them. A JPEG's
+// rows go straight from the decoder into the turn and the fitting; a picture that is to be copied
+// is only decoded, to check it.
 void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
                      std::vector<std::string>& lines) {
   Workflow work(s);
   std::unique_ptr<JpegRowReader> stream;
-  if (LowerAscii(ExtensionPart(path)) == ".jpg" && o.turn.empty()) {
+  if (LowerAscii(ExtensionPart(path)) == ".jpg") {
     stream = std::make_unique<JpegRowReader>(path);
     // A picture the camera stored turned is made upright whole, below.
     if (stream->Metadata().orientation != 1) stream.reset();
@@ -99,17 +99,16 @@ void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
     s.PictureMetadata = reader.Metadata();
     lines.push_back(work.CompareWithLimits(path, w, h));
     lines.insert(lines.end(), s.PictureMetadata.notes.begin(), s.PictureMetadata.notes.end());
-    const Rect crop = o.crop.value_or(Rect{0, 0, w, h});
-    if (o.crop) {
-      CheckCrop(crop, w, h);
-      s.FileConforms = false;
-    }
+    const int turnedWidth = o.turn.empty() ? w : h, turnedHeight = o.turn.empty() ? h : w;
+    const Rect crop = o.crop.value_or(Rect{0, 0, turnedWidth, turnedHeight});
+    if (o.crop) CheckCrop(crop, turnedWidth, turnedHeight);
     CheckFitsWithinLimits(path, crop.Width(), crop.Height(), s.WidthLimit, s.HeightLimit);
-    if (o.sharpenAmount > 0) s.FileConforms = false;
+    if (o.crop || !o.turn.empty() || o.sharpenAmount > 0) s.FileConforms = false;
     if (s.FileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
     else
-      s.WorkBitmap = MakeBitmap(StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit));
+      s.WorkBitmap =
+          MakeBitmap(StreamTurnCropFit(reader, o.turn, crop, s.WidthLimit, s.HeightLimit));
     return;
   }
   lines.push_back(work.Load(path));

@@ -3,53 +3,81 @@
 #include <cstring>
 #include <vector>
 
+#include "cli/RowFeed.h"
 #include "imaging/Resample.h"
 
 namespace kv::cli {
 
-Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit) {
+namespace {
+
+Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit) {
   const int cropWidth = crop.Width(), cropHeight = crop.Height();
   const PictureSize size = FittedSize(cropWidth, cropHeight, widthLimit, heightLimit);
-  Bitmap result(size.width, size.height);
-  int bpp = 0;
-  const bool wholeRows = crop.left == 0 && cropWidth == reader.Width();
-  std::vector<uint8_t> row(wholeRows ? 0 : size_t(reader.Width()) * 3);
   const size_t offset = size_t(crop.left) * 3;
-
-  reader.SkipRows(crop.top);
+  const auto allRows = [](int) { return true; };
   if (size.width == cropWidth && size.height == cropHeight) {
     // Within the limits: FitToLimits copies, so the cropped rows are the result.
-    for (int y = 0; y < cropHeight; ++y) {
-      uint8_t* out = RowAddress(result, y, bpp);
-      if (wholeRows) {
-        reader.ReadRow(out);
-      } else {
-        reader.ReadRow(row.data());
-        std::memcpy(out, row.data() + offset, size_t(cropWidth) * 3);
-      }
-    }
-  } else {
-    if (wholeRows) row.resize(size_t(reader.Width()) * 3);
-    RowStreamResampler resampler(cropWidth, cropHeight, size.width, size.height,
-                                 [&](int i, const uint8_t* pixels) {
-                                   std::memcpy(RowAddress(result, i, bpp), pixels,
-                                               size_t(size.width) * 3);
-                                 });
-    for (int y = 0; y < cropHeight; ++y) {
-      reader.ReadRow(row.data());
-      resampler.PushRow(row.data() + offset, 3);
-    }
+    Bitmap result(size.width, size.height);
+    FeedRows(reader, crop.top, crop.bottom, allRows, [&](int y, const uint8_t* row) {
+      int bpp = 0;
+      std::memcpy(RowAddress(result, y - crop.top, bpp), row + offset, size_t(cropWidth) * 3);
+    });
+    return result;
   }
-  // The rest of the file is still read, so a damaged end fails as it does for the whole picture.
-  // Skipping to the very end would not read it (libjpeg-turbo just marks the end reached), so the
-  // last row is decoded.
-  const int rest = reader.Height() - reader.NextRow();
-  if (rest > 0) {
-    reader.SkipRows(rest - 1);
-    row.resize(size_t(reader.Width()) * 3);
-    reader.ReadRow(row.data());
-  }
+  Bitmap result(size.width, size.height);
+  RowStreamResampler resampler(cropWidth, cropHeight, size.width, size.height,
+                               [&](int i, const uint8_t* pixels) {
+                                 int bpp = 0;
+                                 std::memcpy(RowAddress(result, i, bpp), pixels,
+                                             size_t(size.width) * 3);
+                               });
+  // Rows the fit never reads are only passed over; the resampler still counts them, unread.
+  int pushed = crop.top;
+  FeedRows(
+      reader, crop.top, crop.bottom, [&](int y) { return resampler.RowNeeded(y - crop.top); },
+      [&](int y, const uint8_t* row) {
+        for (; pushed < y; ++pushed) resampler.PushRow(row, 3);
+        resampler.PushRow(row + offset, 3);
+        ++pushed;
+      });
   return result;
+}
+
+// Every decoded row is a column of the turned picture. With a quarter turn clockwise, turned
+// pixel (y, x) is source pixel (H - 1 - x, y): the source's rows from the top are the turned
+// columns from the right, each read forwards from the column of the crop's top. Anticlockwise,
+// turned pixel (y, x) is source pixel (x, W - 1 - y): the rows from the top are the columns from
+// the left, each read backwards from column W - 1 - top.
+Bitmap StreamTurned(JpegRowReader& reader, bool clockwise, const Rect& crop, int widthLimit,
+                    int heightLimit) {
+  const int sourceWidth = reader.Width(), sourceHeight = reader.Height();
+  const int cropWidth = crop.Width(), cropHeight = crop.Height();
+  const PictureSize size = FittedSize(cropWidth, cropHeight, widthLimit, heightLimit);
+  ColumnStreamResampler resampler(cropWidth, cropHeight, size.width, size.height, clockwise);
+  // Source row y is cropped column x of the turned picture.
+  const auto columnOf = [&](int y) {
+    return clockwise ? sourceHeight - 1 - y - crop.left : y - crop.left;
+  };
+  const int first = clockwise ? sourceHeight - crop.right : crop.left;
+  const size_t start = size_t(clockwise ? crop.top : sourceWidth - 1 - crop.top) * 3;
+  const int step = clockwise ? 3 : -3;
+  FeedRows(
+      reader, first, first + cropWidth, [&](int y) { return resampler.ColumnNeeded(columnOf(y)); },
+      [&](int y, const uint8_t* row) { resampler.PushColumn(columnOf(y), row + start, step); });
+  return resampler.TakeResult();
+}
+
+}  // namespace
+
+Bitmap StreamTurnCropFit(JpegRowReader& reader, const std::string& turn, const Rect& crop,
+                         int widthLimit, int heightLimit) {
+  if (turn.empty()) return StreamUnturned(reader, crop, widthLimit, heightLimit);
+  // Named as RotateBitmap compares them: "rotate270" first, anything else a clockwise turn.
+  return StreamTurned(reader, turn != "rotate270", crop, widthLimit, heightLimit);
+}
+
+Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit) {
+  return StreamTurnCropFit(reader, "", crop, widthLimit, heightLimit);
 }
 
 void DecodeAndDiscard(JpegRowReader& reader) {

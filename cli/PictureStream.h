@@ -1,16 +1,24 @@
 #pragma once
-// The crop and fit steps fed straight from the JPEG decoder, row by row, so that the full-size
-// picture is never held: rows above the crop are skipped without colour conversion, columns
-// outside it are never copied, and the resampler keeps two source rows. The result has the same
-// bytes as FitToLimits(CropBitmap(LoadPicture(path), crop)).
+// The turn, crop and fit steps fed straight from the JPEG decoder, row by row, so that the
+// full-size picture is never held: rows no output row reads are passed over without colour
+// conversion, columns outside the crop are never copied, and the resampler keeps two source rows
+// (or, for a turned picture, two source rows that are two columns of the turned one). Decoding
+// runs on a second thread while the rows already decoded are fitted. The result has the same bytes
+// as FitToLimits(CropBitmap(RotateBitmap(turn, LoadPicture(path)), crop)).
+#include <string>
+
 #include "imaging/JpegCodec.h"
 #include "imaging/Raster.h"
 
 namespace kv::cli {
 
-// Reads every remaining row of the reader (which must be at row 0) and returns the cropped and
-// fitted picture. crop lies within the picture and is not empty; both limits are above 0. Throws
-// KvError naming the file when decoding fails.
+// Reads every remaining row of the reader (which must be at row 0) and returns the turned (turn
+// "rotate90" or "rotate270" as RotateBitmap names them, empty for none), cropped and fitted
+// picture. crop is in the turned picture's pixels, lies within it and is not empty; both limits
+// are above 0. Throws KvError naming the file when decoding fails.
+Bitmap StreamTurnCropFit(JpegRowReader& reader, const std::string& turn, const Rect& crop,
+                         int widthLimit, int heightLimit);
+// Without a turn.
 Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit);
 
 // Decodes every remaining row and keeps none: the load step's check of a file that is then copied.

@@ -37,14 +37,46 @@ struct ErrorManager {
 
 void SilentOutput(j_common_ptr) {}
 
+// The encoded bytes collect in one block of our own that grows by doubling. (libjpeg's memory
+// destination frees a block it has outgrown while the caller still holds its old address, so an
+// encoding ended early could not free its bytes safely.)
 struct EncodeResult {
+  jpeg_destination_mgr pub;
   unsigned char* buffer = nullptr;
-  unsigned long size = 0;
+  size_t capacity = 0;
+  size_t size = 0;
 };
 
-// Plain C frame: returns false with the message filled on failure.
+void InitDestination(j_compress_ptr cinfo) {
+  auto* out = reinterpret_cast<EncodeResult*>(cinfo->dest);
+  constexpr size_t kFirstBlock = 64 * 1024;
+  out->buffer = static_cast<unsigned char*>(std::malloc(kFirstBlock));
+  if (!out->buffer) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+  out->capacity = kFirstBlock;
+  out->pub.next_output_byte = out->buffer;
+  out->pub.free_in_buffer = out->capacity;
+}
+
+boolean GrowDestination(j_compress_ptr cinfo) {
+  auto* out = reinterpret_cast<EncodeResult*>(cinfo->dest);
+  auto* grown = static_cast<unsigned char*>(std::realloc(out->buffer, out->capacity * 2));
+  if (!grown) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+  out->buffer = grown;
+  out->pub.next_output_byte = grown + out->capacity;
+  out->pub.free_in_buffer = out->capacity;
+  out->capacity *= 2;
+  return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* out = reinterpret_cast<EncodeResult*>(cinfo->dest);
+  out->size = out->capacity - out->pub.free_in_buffer;
+}
+
+// Plain C frame: returns false with the message filled on failure. A stopped encoding returns
+// true with no bytes.
 bool EncodeRaw(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers,
-               EncodeResult& out, char* message) {
+               const std::atomic<bool>* stop, EncodeResult& out, char* message) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -59,7 +91,10 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>&
     return false;
   }
   jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &out.buffer, &out.size);
+  out.pub.init_destination = InitDestination;
+  out.pub.empty_output_buffer = GrowDestination;
+  out.pub.term_destination = TermDestination;
+  cinfo.dest = &out.pub;
   cinfo.image_width = JDIMENSION(bitmap.Width());
   cinfo.image_height = JDIMENSION(bitmap.Height());
   cinfo.input_components = bitmap.BytesPerPixel();
@@ -71,6 +106,13 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>&
   for (const JpegMarker& m : markers)
     jpeg_write_marker(&cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
   while (cinfo.next_scanline < cinfo.image_height) {
+    if (stop && cinfo.next_scanline % 16 == 0 && stop->load(std::memory_order_relaxed)) {
+      jpeg_destroy_compress(&cinfo);
+      std::free(out.buffer);
+      out.buffer = nullptr;
+      out.size = 0;
+      return true;
+    }
     JSAMPROW row = const_cast<JSAMPROW>(bitmap.Data() + size_t(cinfo.next_scanline) * bitmap.BytesPerLine());
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
@@ -252,6 +294,7 @@ class JpegDecoder {
     transform_ = ExamineMarkers(markers, colour, s_->adobeInverted, metadata_);
     if (!StartRaw(*s_)) Fail();
     if (s_->ink) inkRow_.resize(size_t(Width()) * 4);
+    exactSkip_ = SkipIsExact(s_->cinfo);
   }
 
   const SourceMetadata& Metadata() const { return metadata_; }
@@ -288,6 +331,12 @@ class JpegDecoder {
   void Skip(int count) {
     count = std::min(count, Height() - NextRow());
     if (count <= 0) return;
+    if (!exactSkip_) {
+      std::vector<uint8_t> row(size_t(Width()) * 3);
+      uint8_t* rows[1] = {row.data()};
+      for (int i = 0; i < count; ++i) Read(rows, 1);
+      return;
+    }
     if (!SkipRaw(*s_, count)) Fail();
     if (NextRow() == Height()) Finish();
   }
@@ -299,10 +348,25 @@ class JpegDecoder {
   }
   [[noreturn]] void Fail() { throw KvError(s_->err.message); }
 
+  // libjpeg-turbo's jpeg_skip_scanlines leaves the rows after a skip as a full decode gives them
+  // only where every component is upsampled by the fancy h1v2 or h2v2 upsamplers or not at all
+  // vertically; a component stretched vertically otherwise (sampled 1x3, 1x4, 3x2, 4x2 and the
+  // like) gives other rows after a skip. Those files are passed over by decoding.
+  static bool SkipIsExact(const jpeg_decompress_struct& cinfo) {
+    for (int c = 0; c < cinfo.num_components; ++c) {
+      const jpeg_component_info& comp = cinfo.comp_info[c];
+      const int h = cinfo.max_h_samp_factor / comp.h_samp_factor;
+      const int v = cinfo.max_v_samp_factor / comp.v_samp_factor;
+      if (v != 1 && !(v == 2 && (h == 1 || h == 2))) return false;
+    }
+    return true;
+  }
+
   std::unique_ptr<DecodeState> s_;
   std::vector<uint8_t> inkRow_;
   SourceMetadata metadata_;
   std::unique_ptr<SrgbTransform> transform_;
+  bool exactSkip_ = true;
 };
 
 LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {
@@ -328,16 +392,21 @@ LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64
 }  // namespace
 
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
-  return EncodeJpeg(bitmap, quality, {});
+  return EncodeJpeg(bitmap, quality, {}, nullptr);
 }
 
-std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers) {
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::atomic<bool>* stop) {
+  return EncodeJpeg(bitmap, quality, {}, stop);
+}
+
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers,
+                                const std::atomic<bool>* stop) {
   if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
   for (const JpegMarker& m : markers)
     if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
   EncodeResult out;
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!EncodeRaw(bitmap, quality, markers, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
+  if (!EncodeRaw(bitmap, quality, markers, stop, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
   std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
   std::free(out.buffer);
   return bytes;

@@ -1,5 +1,6 @@
 #pragma once
 // Every use of libjpeg lives in JpegCodec.cpp: decoding pictures and encoding entries.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,6 +16,9 @@ namespace kv {
 // jpeg_set_quality(quality, TRUE), sequential coding. Encoded into memory; the caller writes it.
 // Throws KvError with libjpeg's reason when encoding fails.
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
+// Same, giving up (and returning nothing) soon after *stop becomes true: for encodings made ahead
+// of need on another thread.
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::atomic<bool>* stop);
 
 // A marker written after libjpeg's own header (code JPEG_APP0 + n or JPEG_COM), data without the
 // length field.
@@ -23,7 +27,8 @@ struct JpegMarker {
   std::vector<uint8_t> data;
 };
 // Same, with these markers written in order after the JFIF header.
-std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers);
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers,
+                                const std::atomic<bool>* stop = nullptr);
 
 // Decoding: libjpeg's default (exact) DCT and upsampling, straight into blue-green-red rows.
 // Greyscale gives equal red, green and blue; CMYK and YCCK are converted to RGB, honouring the
@@ -58,7 +63,8 @@ class JpegRowReader {
   // Writes Width() pixels (3 bytes each, blue-green-red) for the next row.
   void ReadRow(uint8_t* bgrRow);
   // Passes over count rows (clamped to the rows left) without colour conversion, through
-  // libjpeg-turbo's jpeg_skip_scanlines: the quick way to the top of a crop.
+  // libjpeg-turbo's jpeg_skip_scanlines: the quick way to the top of a crop and past the rows a
+  // fit never reads. (For the samplings whose rows that would change, the rows are decoded.)
   void SkipRows(int count);
 
  private:

@@ -220,10 +220,90 @@ void BasicRowStreamResampler<X>::PushRow(const uint8_t* row, int bytesPerPixel) 
   }
 }
 
+template <class X>
+BasicColumnStreamResampler<X>::BasicColumnStreamResampler(int sourceWidth, int sourceHeight,
+                                                          int width, int height, bool rightToLeft)
+    : sourceWidth_(sourceWidth),
+      sourceHeight_(sourceHeight),
+      width_(width),
+      height_(height),
+      rightToLeft_(rightToLeft),
+      copy_(width == sourceWidth && height == sourceHeight),
+      result_(width, height, 3) {
+  assert(sourceWidth > 0 && sourceHeight > 0 && width >= 0 && height >= 0);
+  if (sourceWidth <= 0 || sourceHeight <= 0) throw KvError("An empty picture cannot be resampled");
+  if (width == 0 || height == 0) {
+    width_ = height_ = 0;
+    return;
+  }
+  rows_ = PlanAxis<X>(sourceHeight, height);
+  columns_ = PlanAxis<X>(sourceWidth, width);
+  needed_.assign(size_t(sourceWidth), 0);
+  for (int j = 0; j < width; ++j) {
+    needed_[size_t(columns_.first[size_t(j)])] = 1;
+    needed_[size_t(columns_.second[size_t(j)])] = 1;
+  }
+  for (auto& column : held_) column.resize(size_t(sourceHeight) * 3);
+}
+
+template <class X>
+void BasicColumnStreamResampler<X>::PushColumn(int x, const uint8_t* pixels, int step) {
+  assert(x >= 0 && x < sourceWidth_ && (step == 3 || step == -3));
+  if (x < 0 || x >= sourceWidth_) throw KvError("A picture column outside the picture");
+  if (width_ == 0 || !needed_[size_t(x)]) return;
+  int bpp = 0;
+  if (copy_) {  // the output is the source: the column goes straight in
+    for (int i = 0; i < height_; ++i, pixels += step) {
+      uint8_t* out = RowAddress(result_, i, bpp) + size_t(x) * 3;
+      out[0] = pixels[0], out[1] = pixels[1], out[2] = pixels[2];
+    }
+    ++emitted_;
+    return;
+  }
+  // Replace the older of the two held columns; the newer one may be this one's neighbour.
+  newest_ ^= 1;
+  uint8_t* slot = held_[newest_].data();
+  if (step == 3) {
+    std::memcpy(slot, pixels, size_t(sourceHeight_) * 3);
+  } else {
+    for (int y = 0; y < sourceHeight_; ++y, slot += 3, pixels += step)
+      slot[0] = pixels[0], slot[1] = pixels[1], slot[2] = pixels[2];
+  }
+  heldColumn_[newest_] = x;
+  auto held = [&](int column) {
+    assert(heldColumn_[0] == column || heldColumn_[1] == column);
+    return held_[heldColumn_[0] == column ? 0 : 1].data();
+  };
+  // Output column j is ready once both of its source columns are in: from the left, when its
+  // right one has come; from the right, when its left one has.
+  for (; emitted_ < width_; ++emitted_) {
+    const size_t j = size_t(rightToLeft_ ? width_ - 1 - emitted_ : emitted_);
+    if (rightToLeft_ ? columns_.first[j] < x : columns_.second[j] > x) break;
+    const double fx = columns_.fraction[j];
+    if (fx != weightsFraction_) {
+      weights_.resize(size_t(height_) * 4);
+      for (int i = 0; i < height_; ++i)
+        PixelWeights<X>(rows_.fraction[size_t(i)], fx, &weights_[4 * size_t(i)]);
+      weightsFraction_ = fx;
+    }
+    const uint8_t* left = held(columns_.first[j]);
+    const uint8_t* right = held(columns_.second[j]);
+    for (int i = 0; i < height_; ++i) {
+      const size_t r0 = size_t(rows_.first[size_t(i)]) * 3, r1 = size_t(rows_.second[size_t(i)]) * 3;
+      const double* w = &weights_[4 * size_t(i)];
+      uint8_t* out = RowAddress(result_, i, bpp) + j * 3;
+      for (int c = 0; c < 3; ++c)
+        out[c] = Blend<X>(left[r0 + c], right[r0 + c], left[r1 + c], right[r1 + c], w);
+    }
+  }
+}
+
 template class BasicRowStreamResampler<SoftExtended>;
+template class BasicColumnStreamResampler<SoftExtended>;
 template Bitmap ResampleBitmapWith<SoftExtended>(const Bitmap&, int, int);
 #if KV_HAS_NATIVE_EXTENDED
 template class BasicRowStreamResampler<NativeExtended>;
+template class BasicColumnStreamResampler<NativeExtended>;
 template Bitmap ResampleBitmapWith<NativeExtended>(const Bitmap&, int, int);
 #endif
 

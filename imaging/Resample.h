@@ -61,6 +61,9 @@ class BasicRowStreamResampler {
 
   // The next source row, top to bottom: sourceWidth pixels of bytesPerPixel (3 or 4) bytes.
   void PushRow(const uint8_t* row, int bytesPerPixel);
+  // Whether some output row reads source row y: a caller may skip the others (and then push
+  // anything in their place, unread).
+  bool RowNeeded(int y) const { return height_ != 0 && needed_[size_t(y)] != 0; }
   bool Finished() const { return emitted_ == height_ || height_ == 0 || width_ == 0; }
 
  private:
@@ -78,6 +81,45 @@ class BasicRowStreamResampler {
 };
 
 using RowStreamResampler = BasicRowStreamResampler<Extended>;
+
+// Resampling fed with source columns, for a decoder whose rows are the columns of the picture to
+// be resampled (a quarter turn folded into the fit: each decoded row is a column of the turned
+// picture). Columns come in order, left to right or right to left; each output column is
+// written as soon as its two source columns are in, and at most two source columns are kept. The
+// result has the same bytes as ResampleBitmap of the whole source; a source of the output's own
+// size is copied.
+template <class X>
+class BasicColumnStreamResampler {
+ public:
+  // sourceWidth and sourceHeight above 0; width and height 0 or more.
+  BasicColumnStreamResampler(int sourceWidth, int sourceHeight, int width, int height,
+                             bool rightToLeft);
+
+  // Whether some output column reads source column x.
+  bool ColumnNeeded(int x) const { return needed_.empty() ? false : needed_[size_t(x)] != 0; }
+  // Source column x (the next needed one in the chosen order; columns not needed may be left
+  // out): sourceHeight pixels of 3 bytes, pixel y at pixels + y x step (step 3 or -3: a column
+  // read from a row backwards).
+  void PushColumn(int x, const uint8_t* pixels, int step);
+  bool Finished() const { return emitted_ == width_; }
+  // The resampled picture; call once, after the last needed column.
+  Bitmap TakeResult() { return std::move(result_); }
+
+ private:
+  int sourceWidth_, sourceHeight_, width_, height_;
+  bool rightToLeft_, copy_;
+  resample_detail::Axis rows_, columns_;
+  std::vector<char> needed_;
+  std::vector<uint8_t> held_[2];
+  int heldColumn_[2] = {-1, -1};
+  int newest_ = 1;
+  std::vector<double> weights_;  // 4 per output row, for weightsFraction_
+  double weightsFraction_ = -1;
+  int emitted_ = 0;  // output columns written, counted from the side the columns come from
+  Bitmap result_;
+};
+
+using ColumnStreamResampler = BasicColumnStreamResampler<Extended>;
 
 // ResampleBitmap with a chosen arithmetic: the tests check that SoftExtended, used where long
 // double is not the 64-bit-mantissa type, gives the same bytes as NativeExtended.

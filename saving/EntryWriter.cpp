@@ -4,6 +4,7 @@
 #include "imaging/Resample.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "saving/TrialRunner.h"
 
 namespace kv {
 
@@ -44,20 +45,22 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
                                  const std::vector<JpegMarker>& markers, WriteMode mode) {
-  std::vector<uint8_t> last;
-  auto encode = [&](int quality) -> int64_t {
-    try {
-      last = EncodeJpeg(picture, quality, markers);
-    } catch (const KvError& e) {
-      throw KvError(FileMessage(path, e.what()));
-    }
-    return KbOfBytes(int64_t(last.size()));
-  };
+  TrialRunner trials(limitKb, int64_t(picture.Width()) * picture.Height(),
+                     [&](int quality, const std::atomic<bool>& stop) {
+                       try {
+                         return EncodeJpeg(picture, quality, markers, &stop);
+                       } catch (const KvError& e) {
+                         throw KvError(FileMessage(path, e.what()));
+                       }
+                     },
+                     TrialRunner::CoreFree());
   auto log = [&](int quality, int64_t kb) {
     if (logLine) logLine(TrialLine(displayName, kb, quality));
   };
-  SearchResult result = SearchQuality(limitKb, encode, log);
+  SearchResult result = SearchQuality(
+      limitKb, [&](int quality) { return trials.Kb(quality); }, log);
   // The file left is the last one tried, written once and never half-written.
+  const std::vector<uint8_t>& last = trials.Bytes(result.quality);
   WriteFileAtomic(path, last.data(), last.size(), mode);
   return result;
 }

@@ -1,5 +1,6 @@
-// The streamed crop and fit gives the very pixels of the whole-picture path, for every kind of
-// JPEG the decoder reads row by row, and fails on a damaged file even below the crop.
+// The streamed turn, crop and fit gives the very pixels of the whole-picture path (turning the
+// whole picture first), for every kind of JPEG the decoder reads row by row, and fails on a
+// damaged file even below the crop.
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Resample.h"
+#include "imaging/Rotate.h"
 #include "platform/Error.h"
 
 namespace kv::test {
@@ -19,6 +21,7 @@ struct StreamCase {
   test::JpegSpec recipe;
   Rect crop;  // empty: the whole picture
   int widthLimit, heightLimit;
+  const char* turn = "";  // as RotateBitmap names it; the crop is in the turned picture
 };
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.label; }
 
@@ -42,6 +45,12 @@ test::JpegSpec Recipe(int w, int h, test::JpegKind kind = test::JpegKind::kColou
   return s;
 }
 
+test::JpegSpec Sampled(test::JpegSpec recipe, int lumaH, int lumaV) {
+  recipe.lumaH = lumaH;
+  recipe.lumaV = lumaV;
+  return recipe;
+}
+
 void ExpectSamePixels(const Bitmap& a, const Bitmap& b) {
   ASSERT_EQ(a.Width(), b.Width());
   ASSERT_EQ(a.Height(), b.Height());
@@ -60,11 +69,14 @@ TEST_P(StreamedFit, SamePixelsAsWholePicture) {
   const Bytes jpeg = test::MakeJpeg(c.recipe);
   ASSERT_FALSE(jpeg.empty());
   const std::string path = Write("p.jpg", jpeg);
-  const Rect crop = c.crop.Width() > 0 ? c.crop : Rect{0, 0, c.recipe.width, c.recipe.height};
+  const std::string turn = c.turn;
+  Bitmap turned = LoadPicture(path);
+  if (!turn.empty()) turned = RotateBitmap(turn, turned);
+  const Rect crop = c.crop.Width() > 0 ? c.crop : Rect{0, 0, turned.Width(), turned.Height()};
 
-  const Bitmap whole = FitToLimits(CropBitmap(LoadPicture(path), crop), c.widthLimit, c.heightLimit);
+  const Bitmap whole = FitToLimits(CropBitmap(turned, crop), c.widthLimit, c.heightLimit);
   JpegRowReader reader(path);
-  const Bitmap streamed = cli::StreamCropFit(reader, crop, c.widthLimit, c.heightLimit);
+  const Bitmap streamed = cli::StreamTurnCropFit(reader, turn, crop, c.widthLimit, c.heightLimit);
   ExpectSamePixels(streamed, whole);
   EXPECT_EQ(reader.NextRow(), reader.Height());  // the file was read to its end
 }
@@ -86,8 +98,65 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"FullChroma", Recipe(321, 203, K::kColour, true), {}, 100, 100},
         StreamCase{"Progressive", Recipe(321, 203, K::kColour, false, true), {9, 21, 300, 190}, 100, 60},
         StreamCase{"Cmyk", Recipe(200, 150, K::kCmyk), {1, 2, 199, 148}, 64, 64},
-        StreamCase{"RestartMarkers", Recipe(333, 251, K::kColour, false, false, 2), {0, 40, 333, 200}, 120, 90}),
+        StreamCase{"RestartMarkers", Recipe(333, 251, K::kColour, false, false, 2), {0, 40, 333, 200}, 120, 90},
+        // Rows the fit passes over: every other one, most of them, and uneven gaps.
+        StreamCase{"ReducedByThree", Recipe(360, 270), {}, 120, 90},
+        StreamCase{"ReducedByTwentyOdd", Recipe(997, 601), {}, 40, 30},
+        StreamCase{"ReducedProgressive", Recipe(501, 333, K::kColour, false, true), {}, 97, 61},
+        // A quarter turn folded into the fit: both turns, odd sizes, crops, no fit at all.
+        StreamCase{"RightOddSize", Recipe(333, 251), {}, 120, 90, "rotate90"},
+        StreamCase{"LeftOddSize", Recipe(333, 251), {}, 120, 90, "rotate270"},
+        StreamCase{"RightCropped", Recipe(333, 251), {10, 20, 240, 300}, 120, 90, "rotate90"},
+        StreamCase{"LeftCropped", Recipe(333, 251), {10, 20, 240, 300}, 120, 90, "rotate270"},
+        StreamCase{"RightWithinLimits", Recipe(100, 80), {}, 120, 120, "rotate90"},
+        StreamCase{"LeftWithinLimits", Recipe(100, 80), {}, 120, 120, "rotate270"},
+        StreamCase{"RightCropWithinLimits", Recipe(333, 251), {3, 5, 90, 117}, 120, 120, "rotate90"},
+        StreamCase{"LeftCropWithinLimits", Recipe(333, 251), {3, 5, 90, 117}, 120, 120, "rotate270"},
+        StreamCase{"RightByWholeFactor", Recipe(400, 300), {}, 75, 100, "rotate90"},
+        StreamCase{"LeftSlightReduction", Recipe(121, 161), {}, 160, 120, "rotate270"},
+        StreamCase{"RightOneColumnCrop", Recipe(333, 251), {250, 0, 251, 333}, 120, 90, "rotate90"},
+        StreamCase{"LeftOneRowCrop", Recipe(333, 251), {0, 332, 251, 333}, 120, 90, "rotate270"},
+        StreamCase{"RightTallLimit", Recipe(997, 601), {}, 37, 200, "rotate90"},
+        StreamCase{"LeftWideLimit", Recipe(601, 997), {}, 200, 37, "rotate270"},
+        StreamCase{"RightProgressive", Recipe(321, 203, K::kColour, false, true), {9, 21, 190, 300}, 60, 100, "rotate90"},
+        StreamCase{"LeftGrey", Recipe(321, 203, K::kGrey), {3, 3, 200, 320}, 100, 100, "rotate270"},
+        StreamCase{"RightCmyk", Recipe(200, 150, K::kCmyk), {2, 1, 148, 199}, 64, 64, "rotate90"},
+        StreamCase{"LeftFullChroma", Recipe(321, 203, K::kColour, true), {}, 100, 100, "rotate270"},
+        // Samplings whose rows libjpeg-turbo's skip would change: passed over by decoding.
+        StreamCase{"Sampled1x4", Sampled(Recipe(333, 251), 1, 4), {}, 120, 90},
+        StreamCase{"Sampled4x2Cropped", Sampled(Recipe(333, 251), 4, 2), {7, 40, 300, 230}, 120, 90},
+        StreamCase{"Sampled3x2Right", Sampled(Recipe(333, 251), 3, 2), {}, 120, 90, "rotate90"},
+        StreamCase{"Sampled1x3LeftCropped", Sampled(Recipe(333, 251), 1, 3), {9, 30, 240, 300}, 90, 120, "rotate270"},
+        StreamCase{"Sampled2x1", Sampled(Recipe(333, 251), 2, 1), {}, 120, 90},
+        StreamCase{"Sampled1x2Left", Sampled(Recipe(333, 251), 1, 2), {}, 120, 90, "rotate270"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Rows passed over one, two or three at a time (within one band of 16 rows and across bands)
+// leave the rows read after them as the whole-picture decode gives them.
+TEST_F(CliTest, RowsReadAfterSkippedRowsAreTheWholePicturesRows) {
+  const test::JpegSpec recipes[] = {Recipe(157, 93), Recipe(157, 93, K::kColour, true),
+                                    Recipe(157, 93, K::kColour, false, true),
+                                    Recipe(157, 93, K::kGrey), Recipe(157, 93, K::kCmyk),
+                                    Sampled(Recipe(157, 93), 1, 4), Sampled(Recipe(157, 93), 4, 2),
+                                    Sampled(Recipe(157, 93), 3, 2), Sampled(Recipe(157, 93), 4, 1)};
+  for (const test::JpegSpec& recipe : recipes) {
+    const std::string path = Write("p.jpg", test::MakeJpeg(recipe));
+    const Bitmap whole = LoadPicture(path);
+    for (const int pattern : {1, 2, 3, 17}) {
+      SCOPED_TRACE(testing::Message() << "kind " << int(recipe.kind) << " pattern " << pattern);
+      JpegRowReader reader(path);
+      std::vector<uint8_t> row(size_t(reader.Width()) * 3);
+      for (int skip = 0; reader.NextRow() < reader.Height(); skip = (skip + 1) % (pattern + 1)) {
+        reader.SkipRows(skip);
+        if (reader.NextRow() == reader.Height()) break;
+        const int y = reader.NextRow();
+        reader.ReadRow(row.data());
+        int bpp = 0;
+        ASSERT_EQ(std::memcmp(row.data(), RowAddress(whole, y, bpp), row.size()), 0) << "row " << y;
+      }
+    }
+  }
+}
 
 TEST_F(CliTest, DamagedFileFailsEvenBelowTheCrop) {
   Bytes jpeg = test::MakeJpeg(Recipe(400, 300));
@@ -96,6 +165,10 @@ TEST_F(CliTest, DamagedFileFailsEvenBelowTheCrop) {
   {
     JpegRowReader reader(path);
     EXPECT_THROW(cli::StreamCropFit(reader, Rect{0, 0, 100, 20}, 50, 50), KvError);
+  }
+  for (const char* turn : {"rotate90", "rotate270"}) {
+    JpegRowReader reader(path);
+    EXPECT_THROW(cli::StreamTurnCropFit(reader, turn, Rect{0, 0, 20, 100}, 50, 50), KvError) << turn;
   }
   {
     JpegRowReader reader(path);

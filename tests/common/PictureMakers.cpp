@@ -117,6 +117,8 @@ Bytes MakeJpeg(const JpegSpec& recipe) {
   if (comps == 4 && !recipe.adobeMarker) c.write_Adobe_marker = FALSE;
   jpeg_set_quality(&c, recipe.quality, TRUE);
   if (recipe.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
+  if (recipe.lumaH > 0) c.comp_info[0].h_samp_factor = recipe.lumaH;
+  if (recipe.lumaV > 0) c.comp_info[0].v_samp_factor = recipe.lumaV;
   if (recipe.progressive) jpeg_simple_progression(&c);
   if (recipe.arithmetic) c.arith_code = TRUE;
   if (recipe.optimizedHuffman) c.optimize_coding = TRUE;

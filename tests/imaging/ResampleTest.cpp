@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "Pictures.h"
 #include "platform/Error.h"
@@ -100,6 +102,7 @@ TEST(ResampleBitmap, EmptySourceIsRefused) {
   Bitmap destination(2, 2);
   EXPECT_THROW(ResampleInto(Bitmap(0, 4), destination, 3, 3), KvError);
   EXPECT_THROW(RowStreamResampler(0, 4, 3, 3, [](int, const uint8_t*) {}), KvError);
+  EXPECT_THROW(ColumnStreamResampler(3, 0, 3, 3, false), KvError);
 }
 #endif
 
@@ -149,6 +152,29 @@ TEST(ResampleBitmap, MatchesPlainLoopOnRandomPictures) {
     EXPECT_TRUE(stream.Finished());
     EXPECT_EQ(next, hd);
     ASSERT_TRUE(SamePixels(streamed, fast));
+
+    // Fed by columns, from either side, only the columns it reads (read backwards half the time).
+    const Bitmap packed = CopyBitmap24(src);
+    for (const bool rightToLeft : {false, true}) {
+      ColumnStreamResampler columns(ws, hs, wd, hd, rightToLeft);
+      std::vector<uint8_t> column(size_t(hs) * 3);
+      for (int k = 0; k < ws; ++k) {
+        const int x = rightToLeft ? ws - 1 - k : k;
+        if (!columns.ColumnNeeded(x)) continue;
+        int pb = 0;
+        for (int y = 0; y < hs; ++y)
+          std::copy_n(RowAddress(packed, y, pb) + size_t(x) * 3, 3, &column[size_t(y) * 3]);
+        if (k % 2)
+          columns.PushColumn(x, column.data(), 3);
+        else {
+          std::vector<uint8_t> backwards(column.size());
+          for (int y = 0; y < hs; ++y) std::copy_n(&column[size_t(y) * 3], 3, &backwards[size_t(hs - 1 - y) * 3]);
+          columns.PushColumn(x, backwards.data() + size_t(hs - 1) * 3, -3);
+        }
+      }
+      EXPECT_TRUE(columns.Finished()) << (rightToLeft ? "from the right" : "from the left");
+      ASSERT_TRUE(SamePixels(columns.TakeResult(), fast)) << (rightToLeft ? "from the right" : "from the left");
+    }
     ASSERT_TRUE(SamePixels(src, before));
   }
 }
