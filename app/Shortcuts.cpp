@@ -12,6 +12,7 @@
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
+#include "imaging/LanczosFit.h"
 #include "imaging/Resample.h"
 #include "platform/Pointer.h"
 #include "saving/SaveEntry.h"
@@ -86,7 +87,7 @@ void SaveFromAnyStep() {
   const bool resized = s.WorkBitmap->Width() > s.WidthLimit || s.WorkBitmap->Height() > s.HeightLimit;
   if (resized) {
     s.UndoBitmap = MakeBitmap(CopyBitmap24(*s.WorkBitmap));
-    s.WorkBitmap = MakeBitmap(FitToLimits(*s.WorkBitmap, s.WidthLimit, s.HeightLimit));
+    s.WorkBitmap = MakeBitmap(FitPicture(*s.WorkBitmap, s.WidthLimit, s.HeightLimit, s.BestQuality));
     Info();
   }
   if (SaveEntry() == SaveOutcome::Saved) return;  // now step 5 after a save, whatever the step was

@@ -11,6 +11,7 @@
 #include "dialogs/HelpPage.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
+#include "imaging/LanczosFit.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
 #include "imaging/Sharpen.h"
@@ -60,7 +61,7 @@ void Rotate(const char* turn) {
 }
 
 void FitWorkBitmap() {
-  State().WorkBitmap = MakeBitmap(FitToLimits(*State().WorkBitmap, State().WidthLimit, State().HeightLimit));
+  State().WorkBitmap = MakeBitmap(FitPicture(*State().WorkBitmap, State().WidthLimit, State().HeightLimit, State().BestQuality));
 }
 
 void Sharpen(double amount) {

@@ -4,6 +4,7 @@
 
 #include "cli/PictureStream.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/LanczosFit.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
@@ -86,7 +87,7 @@ Worked LoadTurnCropFit(const WorkState& s, const CliOptions& o, const std::strin
     if (work.fileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
     else
-      work.picture = StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit);
+      work.picture = StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit, s.BestQuality);
     return work;
   }
   Bitmap picture = LoadPicture(path);
@@ -101,7 +102,7 @@ Worked LoadTurnCropFit(const WorkState& s, const CliOptions& o, const std::strin
     picture = CropBitmap(picture, *o.crop);
     work.fileConforms = false;
   }
-  work.picture = FitToLimits(picture, s.WidthLimit, s.HeightLimit);
+  work.picture = FitPicture(picture, s.WidthLimit, s.HeightLimit, s.BestQuality);
   return work;
 }
 
@@ -127,7 +128,7 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
                                  o.sharpenAmount);
   }
   const EntryFileResult saved =
-      SaveEntryFile(work.picture, work.fileConforms, picture, entry, s.SizeLimit);
+      SaveEntryFile(work.picture, work.fileConforms, picture, entry, s.SizeLimit, s.BestQuality);
   if (!saved.copied)
     result.lines.insert(result.lines.end(), saved.logLines.begin(), saved.logLines.end());
   result.lines.push_back(saved.statusLine);

@@ -1,13 +1,16 @@
 #include "cli/PictureStream.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
+#include "imaging/LanczosFit.h"
 #include "imaging/Resample.h"
 
 namespace kv::cli {
 
-Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit) {
+Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
+                     bool best) {
   const int cropWidth = crop.Width(), cropHeight = crop.Height();
   const PictureSize size = FittedSize(cropWidth, cropHeight, widthLimit, heightLimit);
   Bitmap result(size.width, size.height);
@@ -30,14 +33,21 @@ Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, in
     }
   } else {
     if (wholeRows) row.resize(size_t(reader.Width()) * 3);
-    RowStreamResampler resampler(cropWidth, cropHeight, size.width, size.height,
-                                 [&](int i, const uint8_t* pixels) {
-                                   std::memcpy(RowAddress(result, i, bpp), pixels,
-                                               size_t(size.width) * 3);
-                                 });
+    auto sink = [&](int i, const uint8_t* pixels) {
+      std::memcpy(RowAddress(result, i, bpp), pixels, size_t(size.width) * 3);
+    };
+    std::optional<RowStreamResampler> bilinear;
+    std::optional<LanczosRowStream> lanczos;
+    if (best)
+      lanczos.emplace(cropWidth, cropHeight, size.width, size.height, sink);
+    else
+      bilinear.emplace(cropWidth, cropHeight, size.width, size.height, sink);
     for (int y = 0; y < cropHeight; ++y) {
       reader.ReadRow(row.data());
-      resampler.PushRow(row.data() + offset, 3);
+      if (best)
+        lanczos->PushRow(row.data() + offset, 3);
+      else
+        bilinear->PushRow(row.data() + offset, 3);
     }
   }
   // The rest of the file is still read, so a damaged end fails as it does for the whole picture.

@@ -9,9 +9,10 @@
 namespace kv::cli {
 
 // Reads every remaining row of the reader (which must be at row 0) and returns the cropped and
-// fitted picture. crop lies within the picture and is not empty; both limits are above 0. Throws
+// fitted picture (by LanczosFitToLimits' reduction when best). crop lies within the picture and is not empty; both limits are above 0. Throws
 // KvError naming the file when decoding fails.
-Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit);
+Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
+                     bool best = false);
 
 // Decodes every remaining row and keeps none: the load step's check of a file that is then copied.
 void DecodeAndDiscard(JpegRowReader& reader);

@@ -40,8 +40,19 @@ struct EncodeResult {
   unsigned long size = 0;
 };
 
+// The standard tables scaled by a percentage (as jpeg_set_quality scales them for a whole quality),
+// optimised Huffman tables, and 4:4:4 when asked; still baseline and sequential.
+void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
+  jpeg_set_linear_quality(&cinfo, tuned.tableScale, TRUE);
+  cinfo.optimize_coding = TRUE;
+  if (tuned.fullChroma)
+    for (int c = 0; c < cinfo.num_components; ++c)
+      cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+}
+
 // Plain C frame: returns false with the message filled on failure.
-bool EncodeRaw(const Bitmap& bitmap, int quality, EncodeResult& out, char* message) {
+bool EncodeRaw(const Bitmap& bitmap, int quality, const TunedEncoding* tuned, EncodeResult& out,
+               char* message) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -64,6 +75,7 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, EncodeResult& out, char* messa
   cinfo.in_color_space = bitmap.BytesPerPixel() == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (tuned) ApplyTuning(cinfo, *tuned);
   jpeg_start_compress(&cinfo, TRUE);
   while (cinfo.next_scanline < cinfo.image_height) {
     JSAMPROW row = const_cast<JSAMPROW>(bitmap.Data() + size_t(cinfo.next_scanline) * bitmap.BytesPerLine());
@@ -245,7 +257,18 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality) {
   if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
   EncodeResult out;
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!EncodeRaw(bitmap, quality, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
+  if (!EncodeRaw(bitmap, quality, nullptr, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
+  std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
+  std::free(out.buffer);
+  return bytes;
+}
+
+std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& tuned) {
+  if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
+  EncodeResult out;
+  char message[JMSG_LENGTH_MAX] = {0};
+  if (!EncodeRaw(bitmap, 50, &tuned, out, message))
+    throw KvError(std::string("JPEG encoding failed: ") + message);
   std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
   std::free(out.buffer);
   return bytes;

@@ -15,6 +15,17 @@ namespace kv {
 // Throws KvError with libjpeg's reason when encoding fails.
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
 
+// The best-quality encoding: the standard tables scaled by tableScale percent (0 to 5000; quality
+// q scales them by 5000 / q below 50 and 200 - 2q from 50, so whole qualities give jpeg_set_quality's
+// tables), entries clamped to 1..255, optimised Huffman tables, baseline and sequential; 4:2:0
+// chroma, or 4:4:4 when fullChroma.
+struct TunedEncoding {
+  int tableScale = 50;
+  bool fullChroma = false;
+  bool operator==(const TunedEncoding&) const = default;
+};
+std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& tuned);
+
 // Decoding: libjpeg's default (exact) DCT and upsampling, straight into blue-green-red rows.
 // Greyscale gives equal red, green and blue; CMYK and YCCK are converted to RGB, honouring the
 // inverted values Adobe writes (read from the Adobe marker). Premature end of the data is an error

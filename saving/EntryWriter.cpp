@@ -3,6 +3,7 @@
 #include "imaging/JpegCodec.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "saving/BestWriter.h"
 
 namespace kv {
 
@@ -53,9 +54,27 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
   return result;
 }
 
+namespace {
+EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& destination,
+                                  int limitKb) {
+  EntryFileResult r;
+  const std::string name = FileNamePart(destination);
+  const BestSearchResult search = SaveBestWithinSizeLimit(
+      picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); });
+  r.logLines.push_back(BestSummaryLine(search, limitKb));
+  r.kb = KbOfBytes(search.bytes);
+  r.quality = search.quality;
+  r.encodings = search.encodings;
+  r.statusLine = SavedLine(name, r.kb);
+  r.conforms = !search.overLimit;
+  if (search.overLimit) r.overLimitMessage = OverLimitMessage(name, r.kb, limitKb);
+  return r;
+}
+}  // namespace
+
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb) {
+                              int limitKb, bool best) {
   EntryFileResult r;
   const std::string name = FileNamePart(destination);
   // Only a JPEG is copied: a conforming BMP must still become a JPEG entry.
@@ -68,6 +87,7 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
     r.logLines.push_back(r.statusLine);
     return r;
   }
+  if (best) return SaveBestEntryFile(picture, destination, limitKb);
   SearchResult search = SaveWithinSizeLimit(
       picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); });
   r.kb = search.kb;

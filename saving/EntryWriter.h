@@ -50,11 +50,12 @@ struct EntryFileResult {
 };
 
 // Writes the entry file at destination. A conforming picture whose source is a JPEG (".jpg") is
-// copied byte for byte (onto itself: nothing written); anything else is encoded by the search.
+// copied byte for byte (onto itself: nothing written); anything else is encoded by the search, or,
+// when best, by the best-quality search, whose log lines end with its summary line.
 // Throws KvError naming the file and the reason when reading, encoding or writing fails; nothing
 // is then logged and an existing destination is left as it was.
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb);
+                              int limitKb, bool best = false);
 
 }  // namespace kv

@@ -57,7 +57,8 @@ SaveOutcome SaveEntry() {
   SetPointer(PointerShape::HourGlass);
   EntryFileResult written;
   try {
-    written = SaveEntryFile(*s.WorkBitmap, s.FileConforms, copySource, *destination, s.SizeLimit);
+    written = SaveEntryFile(*s.WorkBitmap, s.FileConforms, copySource, *destination, s.SizeLimit,
+                            s.BestQuality);
   } catch (const std::exception& e) {
     // Nothing was written over the destination and nothing was logged; the step stays.
     SetPointer(PointerShape::Default);

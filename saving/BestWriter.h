@@ -1,0 +1,30 @@
+#pragma once
+// Writing an entry in best quality: the best-quality search over in-memory trials, two encoded at
+// once, and one safe write of the file it keeps.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "imaging/Raster.h"
+#include "saving/BestSearch.h"
+
+namespace kv {
+
+// FILE "<name>" SAVED <kb> kb, q= <quality>, the quality with one decimal between whole ones.
+std::string BestTrialLine(const std::string& displayName, int64_t kb, int tableScale);
+// BEST QUALITY q= <quality>, <4:2:0 or 4:4:4>, <kb> kb unused of <limit> kb
+std::string BestSummaryLine(const BestSearchResult& result, int limitKb);
+
+// Sum of squared byte differences between a picture and the decoded file: the measure that decides
+// between the 4:4:4 and the 4:2:0 file. Throws KvError when the file does not decode.
+uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg);
+
+// Encodes the picture by SearchBestQuality, calls logLine with the trial line of every encoding in
+// the order the search asked for them, and writes the file kept to path, once, through a temporary
+// file renamed over it. Throws KvError naming the file when encoding or writing fails; an existing
+// file at path is then left as it was.
+BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
+                                         const std::string& path, const std::string& displayName,
+                                         const std::function<void(const std::string&)>& logLine);
+
+}  // namespace kv
