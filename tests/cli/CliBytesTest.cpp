@@ -6,6 +6,7 @@
 
 #include "CliFixture.h"
 #include "imaging/PictureFile.h"
+#include "imaging/LanczosFit.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
 #include "imaging/Sharpen.h"
@@ -28,6 +29,7 @@ struct BytesCase {
   std::string turn = "";         // as RotateBitmap names it
   std::optional<Rect> crop;
   double amount = 0;
+  bool best = false;  // --best, and the window's best-quality setting
 };
 void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.label; }
 
@@ -45,12 +47,12 @@ EntryFileResult WindowSave(const BytesCase& c, const std::string& picture,
     work = CropBitmap(work, *c.crop);
     conforms = false;
   }
-  work = FitToLimits(work, c.widthLimit, c.heightLimit);
+  work = FitPicture(work, c.widthLimit, c.heightLimit, c.best);
   if (c.amount > 0) {
     work = SharpenBitmap(work, SharpenRadius(work.Width(), work.Height()), c.amount);
     conforms = false;
   }
-  return SaveEntryFile(work, conforms, picture, destination, c.sizeLimit);
+  return SaveEntryFile(work, conforms, picture, destination, c.sizeLimit, c.best);
 }
 
 class SameBytes : public CliTest, public ::testing::WithParamInterface<BytesCase> {};
@@ -109,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"BmpSharpened", Source::Bmp, 333, 251, 0, {"--sharpen", "low"}, 120, 90, 30, "", std::nullopt, 50},
         BytesCase{"BmpWithinLimitsEncoded", Source::Bmp, 100, 80, 0, {}},
         BytesCase{"ConformingJpegCopied", Source::Jpeg, 100, 80, 90, {}},
-        BytesCase{"ConformingJpegSharpened", Source::Jpeg, 100, 80, 90, {"--sharpen", "low"}, 120, 90, 30, "", std::nullopt, 50}),
+        BytesCase{"ConformingJpegSharpened", Source::Jpeg, 100, 80, 90, {"--sharpen", "low"}, 120, 90, 30, "", std::nullopt, 50},
+        BytesCase{"BestStreamed", Source::Jpeg, 1000, 700, 90, {"--best"}, 300, 300, 20, "", std::nullopt, 0, true},
+        BytesCase{"BestCroppedSharpened", Source::Jpeg, 1000, 700, 92, {"--best", "--crop", "17,9,990,650", "--sharpen", "low"}, 300, 300, 20, "", Rect{17, 9, 990, 650}, 50, true},
+        BytesCase{"BestTurnedLeft", Source::Jpeg, 700, 500, 90, {"--best", "--rotate", "left"}, 200, 200, 8, "rotate270", std::nullopt, 0, true},
+        BytesCase{"BestBmpLargeLimit", Source::Bmp, 333, 251, 0, {"--best"}, 120, 90, 300, "", std::nullopt, 0, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CliTest, ConformingJpegIsCopiedByteForByte) {
