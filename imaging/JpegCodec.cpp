@@ -43,7 +43,14 @@ struct EncodeResult {
 // The standard tables scaled by a percentage (as jpeg_set_quality scales them for a whole quality),
 // optimised Huffman tables, and 4:4:4 when asked; still baseline and sequential.
 void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
+  UINT16 chroma[DCTSIZE2];
+  const bool ownChroma = tuned.chromaScale >= 0 && tuned.chromaScale != tuned.tableScale;
+  if (ownChroma) {  // the standard tables are not public: take the colour one scaled on its own
+    jpeg_set_linear_quality(&cinfo, tuned.chromaScale, TRUE);
+    std::memcpy(chroma, cinfo.quant_tbl_ptrs[1]->quantval, sizeof chroma);
+  }
   jpeg_set_linear_quality(&cinfo, tuned.tableScale, TRUE);
+  if (ownChroma) std::memcpy(cinfo.quant_tbl_ptrs[1]->quantval, chroma, sizeof chroma);
   cinfo.optimize_coding = TRUE;
   if (tuned.fullChroma)
     for (int c = 0; c < cinfo.num_components; ++c)

@@ -21,9 +21,17 @@ double Lanczos3(double x) {
   return 3 * std::sin(px) * std::sin(px / 3) / (px * px);
 }
 
+int BoxFactor(int sourceWidth, int sourceHeight, int width, int height) {
+  const double factor = std::min(double(sourceWidth) / width, double(sourceHeight) / height);
+  return std::max(1, int(factor / 2));
+}
+
 Taps PlanAxis(int sourceLength, int length) {
+  return PlanAxis(sourceLength, length, double(sourceLength) / length);
+}
+
+Taps PlanAxis(int sourceLength, int length, double scale) {
   assert(length >= 1 && length <= sourceLength);
-  const double scale = double(sourceLength) / length;
   const double filterScale = std::max(scale, 1.0);
   const double support = 3 * filterScale;
   Taps taps;
@@ -109,14 +117,22 @@ LanczosRowStream::LanczosRowStream(int sourceWidth, int sourceHeight, int width,
   if (sourceWidth <= 0 || sourceHeight <= 0) throw KvError("An empty picture cannot be resampled");
   if (width < 1 || height < 1 || width > sourceWidth || height > sourceHeight)
     throw KvError("The Lanczos reduction cannot enlarge a picture");
-  columns_ = PlanAxis(sourceWidth, width);
-  rows_ = PlanAxis(sourceHeight, height);
+  box_ = BoxFactor(sourceWidth, sourceHeight, width, height);
+  boxWidth_ = (sourceWidth + box_ - 1) / box_;
+  boxHeight_ = (sourceHeight + box_ - 1) / box_;
+  // The box rows and columns stand for box_ source pixels each (the last may hold fewer).
+  columns_ = PlanAxis(boxWidth_, width, double(sourceWidth) / box_ / width);
+  rows_ = PlanAxis(boxHeight_, height, double(sourceHeight) / box_ / height);
+  if (box_ > 1) {
+    sums_.assign(size_t(sourceWidth) * 3, 0);
+    boxRow_.resize(size_t(boxWidth_) * 3);
+  }
   if (firstRow < 0 || endRow > height || firstRow > endRow) throw KvError("No such band of rows");
-  if (firstRow < endRow) firstSourceRow_ = rows_.start[size_t(firstRow)];
+  if (firstRow < endRow) firstSourceRow_ = rows_.start[size_t(firstRow)] * box_;
   pushed_ = firstSourceRow_;
   emitted_ = firstRow;
   ring_.resize(size_t(rows_.maxCount) * size_t(width) * 3);
-  sums_.resize(size_t(width) * 3);
+  columnSums_.resize(size_t(width) * 3);
   out_.resize(size_t(width) * 3);
 }
 
@@ -125,6 +141,33 @@ void LanczosRowStream::PushRow(const uint8_t* row, int bytesPerPixel) {
   if (pushed_ >= sourceHeight_) throw KvError("More picture rows than the picture's height");
   const int y = pushed_++;
   if (emitted_ == endRow_) return;
+  if (box_ == 1) return PushBoxRow(row, bytesPerPixel, y);
+  // Column sums over the block's rows first (a plain loop the compiler vectorises), then the
+  // box_ columns of each block together, averaged with rounding once the block's rows are in.
+  uint32_t* sum = sums_.data();
+  if (bytesPerPixel == 3) {
+    for (size_t i = 0, n = size_t(sourceWidth_) * 3; i < n; ++i) sum[i] += row[i];
+  } else {
+    for (int x = 0; x < sourceWidth_; ++x, row += bytesPerPixel)
+      for (int c = 0; c < 3; ++c) sum[3 * x + c] += row[c];
+  }
+  const bool lastOfBlock = (y + 1) % box_ == 0 || y + 1 == sourceHeight_;
+  if (!lastOfBlock) return;
+  const int blockRows = y % box_ + 1;
+  for (int bx = 0; bx < boxWidth_; ++bx) {
+    const int first = bx * box_, end = std::min(first + box_, sourceWidth_);
+    const uint32_t count = uint32_t(blockRows * (end - first));
+    for (int c = 0; c < 3; ++c) {
+      uint32_t total = 0;
+      for (int x = first; x < end; ++x) total += sum[3 * x + c];
+      boxRow_[size_t(bx) * 3 + size_t(c)] = uint8_t((total + count / 2) / count);
+    }
+  }
+  std::fill(sums_.begin(), sums_.end(), 0u);
+  PushBoxRow(boxRow_.data(), 3, y / box_);
+}
+
+void LanczosRowStream::PushBoxRow(const uint8_t* row, int bytesPerPixel, int y) {
   const size_t rowLength = size_t(width_) * 3;
   const size_t slots = size_t(rows_.maxCount);
   int16_t* reduced = ring_.data() + size_t(y) % slots * rowLength;
@@ -140,15 +183,15 @@ void LanczosRowStream::PushRow(const uint8_t* row, int bytesPerPixel) {
     const int first = rows_.start[size_t(emitted_)];
     const int count = rows_.count[size_t(emitted_)];
     const int32_t* w = rows_.WeightsOf(emitted_);
-    std::fill(sums_.begin(), sums_.end(), 1 << (VerticalShift - 1));
+    std::fill(columnSums_.begin(), columnSums_.end(), 1 << (VerticalShift - 1));
     for (int k = 0; k < count; ++k) {
       const int16_t* r = ring_.data() + size_t(first + k) % slots * rowLength;
       const int32_t wk = w[k];
-      int32_t* sum = sums_.data();
+      int32_t* sum = columnSums_.data();
       for (size_t x = 0; x < rowLength; ++x) sum[x] += wk * r[x];
     }
     for (size_t x = 0; x < rowLength; ++x)
-      out_[x] = uint8_t(std::clamp(sums_[x] >> VerticalShift, 0, 255));
+      out_[x] = uint8_t(std::clamp(columnSums_[x] >> VerticalShift, 0, 255));
     sink_(emitted_++, out_.data());
   }
 }
@@ -170,7 +213,7 @@ Bitmap LanczosFitToLimits(const Bitmap& source, int widthLimit, int heightLimit)
                                       RowAddress(result, i, bpp));
                           });
     int sb = 0;
-    for (int y = band.FirstSourceRow(); !band.Finished(); ++y)
+    for (int y = band.FirstSourceRow(); !band.Finished() && y < source.Height(); ++y)
       band.PushRow(RowAddress(source, y, sb), source.BytesPerPixel());
   });
   return result;

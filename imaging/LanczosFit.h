@@ -1,5 +1,6 @@
 #pragma once
-// The best-quality fit: a separable Lanczos3 reduction whose footprint widens with the reduction
+// The best-quality fit: a separable Lanczos3 reduction (after averaging whole blocks of pixels when
+// the reduction is 4 or more, which leaves at least 2 to the filter) whose footprint widens with the reduction
 // factor, so that every source pixel under an output pixel counts (the method of libvips' reduce
 // and Pillow). Pixel centres sit half a pixel in; weights are normalised and held in fixed point,
 // and each pass rounds to nearest and clamps. The horizontal pass runs on each source row as it
@@ -23,6 +24,11 @@ namespace lanczos_detail {
 inline constexpr int WeightBits = 14;       // weights of one output pixel sum to 1 << WeightBits
 inline constexpr int IntermediateBits = 6;  // fraction bits kept between the two passes
 
+// The whole factor by which blocks of source pixels are averaged before the Lanczos3 reduction, for
+// speed: it leaves a reduction of 2 or more to the filter, which then still removes what the
+// blocks would alias.
+int BoxFactor(int sourceWidth, int sourceHeight, int width, int height);
+
 // Which source pixels each output pixel of one axis reads, and with what weights.
 struct Taps {
   std::vector<int32_t> start, count;  // per output index
@@ -34,6 +40,8 @@ struct Taps {
 double Lanczos3(double x);
 // The footprints and fixed-point weights for sourceLength to length pixels (length <= sourceLength).
 Taps PlanAxis(int sourceLength, int length);
+// The same with output pixel i centred on source position (i + 0.5) x scale.
+Taps PlanAxis(int sourceLength, int length, double scale);
 }  // namespace lanczos_detail
 
 // The Lanczos3 reduction fed with source rows in order (as RowStreamResampler): it keeps as many
@@ -59,8 +67,13 @@ class LanczosRowStream {
   int sourceWidth_, sourceHeight_, width_, height_, firstRow_, endRow_, firstSourceRow_ = 0;
   RowSink sink_;
   lanczos_detail::Taps columns_, rows_;
+  void PushBoxRow(const uint8_t* row, int bytesPerPixel, int boxRowIndex);
+
+  int box_ = 1, boxWidth_ = 0, boxHeight_ = 0;
+  std::vector<uint32_t> sums_;    // column sums of the block row being gathered
+  std::vector<uint8_t> boxRow_;   // the averaged block row
   std::vector<int16_t> ring_;  // rows_.maxCount horizontally reduced rows, width x 3 each
-  std::vector<int32_t> sums_;
+  std::vector<int32_t> columnSums_;
   std::vector<uint8_t> out_;
   int pushed_ = 0, emitted_ = 0;
 };

@@ -12,9 +12,12 @@ int TableScaleOfQuality(int quality) {
 }
 
 std::string QualityText(int tableScale) {
-  // Inverse of TableScaleOfQuality, to tenths: scale s stands for 5000 / s above 100, else
-  // (200 - s) / 2.
-  const int tenths = tableScale > 100 ? (50000 + tableScale / 2) / tableScale : (2000 - 10 * tableScale) / 2;
+  // Inverse of TableScaleOfQuality: whole qualities by name, other scales to tenths (5000 / s
+  // above 100, else (200 - s) / 2).
+  const int guess = tableScale > 100 ? 5000 / tableScale : (200 - tableScale) / 2;
+  for (int q : {guess, guess + 1})
+    if (q >= 1 && q <= 100 && TableScaleOfQuality(q) == tableScale) return std::to_string(q);
+  const int tenths = tableScale > 100 ? (50000 + tableScale / 2) / tableScale : 1000 - 5 * tableScale;
   std::string text = std::to_string(tenths / 10);
   if (tenths % 10) text += "." + std::to_string(tenths % 10);
   return text;
@@ -43,10 +46,14 @@ class Search {
 
   // levels are table scales from coarse to fine; lo is an index known to fit (-1: none) and hi one
   // known not to (levels.size(): none). Returns the finest index found to fit, or -1.
-  int Finest(const std::vector<int>& levels, bool full, int lo, int hi) {
+  int Finest(const std::vector<int>& levels, bool full, int lo, int hi,
+             std::vector<int> firstPicks = {}) {
     while (hi - lo > 1) {
       std::vector<int> picks;
-      if (hi - lo <= 3) {
+      if (!firstPicks.empty()) {
+        picks = std::move(firstPicks);
+        firstPicks.clear();
+      } else if (hi - lo <= 3) {
         for (int k = lo + 1; k < hi; ++k) picks.push_back(k);
       } else {
         picks = {lo + (hi - lo) / 3, lo + 2 * (hi - lo) / 3};
@@ -85,11 +92,17 @@ class Search {
   }
 
   // The finest table scale that fits among whole qualities from `fromQuality` to 100 and the
-  // scales between the best of them and the next; 0 when none of them fits.
-  std::pair<int, int> FinestScale(int fromQuality, bool full) {
+  // scales between the best of them and the next; 0 when none of them fits. The search starts
+  // with the two given qualities (where most entries end), then splits what is left in three;
+  // above `likelyAbove` nothing is expected to fit, and only the neighbours' check goes there.
+  std::pair<int, int> FinestScale(int fromQuality, bool full, std::vector<int> firstQualities,
+                                  int likelyAbove = 100) {
     std::vector<int> qualities;
     for (int q = fromQuality; q <= 100; ++q) qualities.push_back(TableScaleOfQuality(q));
-    int lo = Finest(qualities, full, -1, int(qualities.size()));
+    std::vector<int> firstPicks;
+    for (int q : firstQualities)
+      if (q >= fromQuality && q <= likelyAbove) firstPicks.push_back(q - fromQuality);
+    int lo = Finest(qualities, full, -1, likelyAbove - fromQuality + 1, std::move(firstPicks));
     if (lo < 0) return {0, -1};
     lo = CheckNeighbours(qualities, full, lo);
     const int quality = fromQuality + lo;
@@ -121,7 +134,7 @@ BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
                                    const FullChromaPreferred& preferFull) {
   Search search(limitBytes, trials);
   BestSearchResult r;
-  const auto [quality, scale] = search.FinestScale(1, false);
+  const auto [quality, scale] = search.FinestScale(1, false, {80, 90});
   if (quality == 0) {
     r.encoding = {TableScaleOfQuality(1), false};
     r.quality = 1;
@@ -130,7 +143,9 @@ BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
     r.encoding = {scale, false};
     r.quality = quality;
     if (quality >= FullChromaFromQuality) {
-      const auto [fullQuality, fullScale] = search.FinestScale(FullChromaFromQuality, true);
+      // At the same tables a 4:4:4 file is larger, so it is looked for up to the 4:2:0 quality.
+      const auto [fullQuality, fullScale] =
+          search.FinestScale(FullChromaFromQuality, true, {}, quality);
       const TunedEncoding full{fullScale, true};
       if (fullQuality != 0 && preferFull && preferFull(full, r.encoding)) {
         r.encoding = full;
@@ -140,6 +155,18 @@ BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
   }
   r.bytes = search.Size(r.encoding.tableScale, r.encoding.fullChroma);
   r.encodings = search.Encodings();
+  // Half a step more: the brightness tables one percent finer with the colour tables kept.
+  const int kept = r.encoding.tableScale;
+  if (!r.overLimit && kept > 0 && search.Tried(kept - 1, r.encoding.fullChroma) &&
+      !search.Fits(kept - 1, r.encoding.fullChroma)) {
+    const TunedEncoding mixed{kept - 1, r.encoding.fullChroma, kept};
+    const int64_t bytes = trials({mixed}).front();
+    ++r.encodings;
+    if (bytes <= limitBytes) {
+      r.encoding = mixed;
+      r.bytes = bytes;
+    }
+  }
   return r;
 }
 

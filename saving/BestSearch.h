@@ -3,7 +3,8 @@
 // highest whole quality (1 to 100), found by splitting the range in three with two trials at a time
 // and then checking the qualities just above, since the size of a JPEG file does not always grow
 // with its quality; then the table scales between that quality and the next, one percent apart.
-// From quality 90, a 4:4:4 file is tried as well and kept only when it fits and is preferred.
+// From quality 90, a 4:4:4 file is tried as well and kept only when it fits and is preferred. Last,
+// the brightness tables alone go one percent finer when that fits.
 // Separate from the encoder, so that tests drive it with sizes of their own choosing.
 #include <cstdint>
 #include <functional>

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "imaging/JpegCodec.h"
@@ -20,7 +21,10 @@ std::string BestSummaryLine(const BestSearchResult& result, int limitKb) {
   const int64_t unused = int64_t(limitKb) * 1024 - result.bytes;
   char kb[32];
   std::snprintf(kb, sizeof kb, "%.1f", double(unused) / 1024);
-  return "BEST QUALITY q= " + QualityText(result.encoding.tableScale) + ", " +
+  const std::string colour = result.encoding.chromaScale >= 0
+                                 ? " (colour q= " + QualityText(result.encoding.chromaScale) + ")"
+                                 : "";
+  return "BEST QUALITY q= " + QualityText(result.encoding.tableScale) + colour + ", " +
          (result.encoding.fullChroma ? "4:4:4" : "4:2:0") + ", " + kb + " kb unused of " +
          std::to_string(limitKb) + " kb";
 }
@@ -45,7 +49,8 @@ uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg) {
 BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
                                          const std::string& path, const std::string& displayName,
                                          const std::function<void(const std::string&)>& logLine) {
-  using Key = std::pair<int, bool>;
+  using Key = std::tuple<int, bool, int>;
+  auto key = [](const TunedEncoding& e) { return Key{e.tableScale, e.fullChroma, e.chromaScale}; };
   std::map<Key, std::vector<uint8_t>> files;
   auto trials = [&](const std::vector<TunedEncoding>& wanted) {
     std::vector<std::vector<uint8_t>> encoded(wanted.size());
@@ -60,13 +65,13 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
       sizes.push_back(int64_t(encoded[k].size()));
       if (logLine)
         logLine(BestTrialLine(displayName, KbOfBytes(sizes.back()), wanted[k].tableScale));
-      files[{wanted[k].tableScale, wanted[k].fullChroma}] = std::move(encoded[k]);
+      files[key(wanted[k])] = std::move(encoded[k]);
     }
     return sizes;
   };
   auto preferFull = [&](const TunedEncoding& full, const TunedEncoding& reduced) {
-    const auto& fullFile = files.at({full.tableScale, true});
-    const auto& reducedFile = files.at({reduced.tableScale, false});
+    const auto& fullFile = files.at(key(full));
+    const auto& reducedFile = files.at(key(reduced));
     uint64_t errors[2];
     RunInParts(2, [&](int k) {
       errors[k] = SquaredError(picture, k == 0 ? fullFile : reducedFile);
@@ -75,7 +80,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
   };
   const BestSearchResult result = SearchBestQuality(int64_t(limitKb) * 1024, trials, preferFull);
   const std::vector<uint8_t>& kept =
-      files.at({result.encoding.tableScale, result.encoding.fullChroma});
+      files.at(key(result.encoding));
   WriteFileAtomic(path, kept.data(), kept.size());
   return result;
 }

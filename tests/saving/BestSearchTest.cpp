@@ -5,6 +5,7 @@
 #include <map>
 
 #include "saving/BestSearch.h"
+#include "saving/SizeSearch.h"
 
 namespace kv {
 namespace {
@@ -42,7 +43,8 @@ int FinestByHand(const std::function<int64_t(int)>& size, int64_t limit) {
 TEST(BestSearch, QualityTextsAndScales) {
   struct Case {
     int quality, scale;
-  } whole[] = {{1, 5000}, {2, 2500}, {10, 500}, {49, 102}, {50, 100}, {75, 50}, {90, 20}, {100, 0}};
+  } whole[] = {{1, 5000}, {2, 2500}, {10, 500}, {33, 151}, {34, 147}, {49, 102},
+               {50, 100}, {75, 50},   {90, 20},  {100, 0}};
   for (const Case& c : whole) {
     EXPECT_EQ(TableScaleOfQuality(c.quality), c.scale);
     EXPECT_EQ(QualityText(c.scale), std::to_string(c.quality));
@@ -65,7 +67,7 @@ TEST(BestSearch, FindsTheFinestScaleThatFitsOnMonotoneCurves) {
     EXPECT_EQ(TableScaleOfQuality(r.quality) >= r.encoding.tableScale, true);
     EXPECT_GT(Smooth(TableScaleOfQuality(r.quality + 1)), limit) << "the next whole quality";
     for (const auto& b : fake.batches) EXPECT_LE(b.size(), 2u) << "two trials at a time";
-    EXPECT_LE(r.encodings, 24) << limit;
+    EXPECT_LE(r.encodings, MaxEncodings) << "no more than the default search may make";
   }
 }
 
