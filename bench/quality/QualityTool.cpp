@@ -3,11 +3,14 @@
 //   quality_tool fit spec|best WL HL IN.ppm OUT.ppm
 //                                             Kestrovane's fit (bilinear, or the Lanczos3 one)
 //   quality_tool aliasing FITTED.ppm W H      the aliasing figure of a fitted W x H zone plate
+//   quality_tool ssim A.ppm B.ppm             mean SSIM of the luma (8 x 8 windows, 4 apart),
+//                                             since ImageMagick 6 has no SSIM metric
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "../../tests/common/ZonePlate.h"
 #include "imaging/LanczosFit.h"
@@ -54,6 +57,41 @@ void WritePpm(const kv::Bitmap& b, const std::string& path) {
   }
 }
 
+std::vector<double> Luma(const kv::Bitmap& b) {
+  std::vector<double> y(size_t(b.Width()) * size_t(b.Height()));
+  int bpp = 0;
+  for (int r = 0; r < b.Height(); ++r) {
+    const uint8_t* p = kv::RowAddress(b, r, bpp);
+    for (int x = 0; x < b.Width(); ++x, p += bpp)
+      y[size_t(r) * size_t(b.Width()) + size_t(x)] = 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+  }
+  return y;
+}
+
+double Ssim(const kv::Bitmap& a, const kv::Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height())
+    throw std::runtime_error("the pictures differ in size");
+  const std::vector<double> ya = Luma(a), yb = Luma(b);
+  const double c1 = 6.5025, c2 = 58.5225;  // (0.01 x 255)^2, (0.03 x 255)^2
+  const int w = a.Width(), n = 8;
+  double total = 0;
+  long windows = 0;
+  for (int top = 0; top + n <= a.Height(); top += 4)
+    for (int left = 0; left + n <= w; left += 4) {
+      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+      for (int r = top; r < top + n; ++r)
+        for (int x = left; x < left + n; ++x) {
+          const double va = ya[size_t(r) * size_t(w) + size_t(x)], vb = yb[size_t(r) * size_t(w) + size_t(x)];
+          sa += va, sb += vb, saa += va * va, sbb += vb * vb, sab += va * vb;
+        }
+      const double k = n * n, ma = sa / k, mb = sb / k;
+      const double va = saa / k - ma * ma, vb = sbb / k - mb * mb, cov = sab / k - ma * mb;
+      total += (2 * ma * mb + c1) * (2 * cov + c2) / ((ma * ma + mb * mb + c1) * (va + vb + c2));
+      ++windows;
+    }
+  return total / double(windows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,6 +106,8 @@ int main(int argc, char** argv) {
     } else if (what == "aliasing" && argc == 5) {
       std::printf("%.2f\n", kv::testing::AliasingFigure(ReadPpm(argv[2]), std::atoi(argv[3]),
                                                         std::atoi(argv[4])));
+    } else if (what == "ssim" && argc == 4) {
+      std::printf("%.5f\n", Ssim(ReadPpm(argv[2]), ReadPpm(argv[3])));
     } else {
       std::cerr << "usage: quality_tool zoneplate W H OUT | fit spec|best WL HL IN OUT | "
                    "aliasing FITTED W H\n";
