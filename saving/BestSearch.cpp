@@ -1,6 +1,7 @@
 #include "saving/BestSearch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <utility>
 
@@ -18,6 +19,15 @@ std::string QualityText(int tableScale) {
   for (int q : {guess, guess + 1})
     if (q >= 1 && q <= 100 && TableScaleOfQuality(q) == tableScale) return std::to_string(q);
   const int tenths = tableScale > 100 ? (50000 + tableScale / 2) / tableScale : 1000 - 5 * tableScale;
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10) text += "." + std::to_string(tenths % 10);
+  return text;
+}
+
+std::string QualityText(const TunedEncoding& e) {
+  if (e.chromaScale < 0 || e.chromaScale == e.tableScale) return QualityText(e.tableScale);
+  const double scale = (e.tableScale + e.chromaScale) / 2.0;
+  const long tenths = std::lround(scale > 100 ? 50000 / scale : 1000 - 5 * scale);
   std::string text = std::to_string(tenths / 10);
   if (tenths % 10) text += "." + std::to_string(tenths % 10);
   return text;

@@ -22,6 +22,9 @@ int TableScaleOfQuality(int quality);
 // The quality a table scale stands for, as the log shows it: "90" for a whole quality's scale,
 // "90.5" between two, with one decimal.
 std::string QualityText(int tableScale);
+// The same for an encoding, whose brightness and colour tables may be scaled apart: a mixed one
+// shows the quality halfway between its two scales.
+std::string QualityText(const TunedEncoding& encoding);
 
 struct BestSearchResult {
   TunedEncoding encoding;  // the file to keep

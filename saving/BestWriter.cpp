@@ -12,19 +12,21 @@
 
 namespace kv {
 
-std::string BestTrialLine(const std::string& displayName, int64_t kb, int tableScale) {
+std::string BestTrialLine(const std::string& displayName, int64_t kb, const TunedEncoding& encoding) {
   return "FILE \"" + displayName + "\" SAVED " + std::to_string(kb) +
-         " kb, q= " + QualityText(tableScale);
+         " kb, q= " + QualityText(encoding);
 }
 
 std::string BestSummaryLine(const BestSearchResult& result, int limitKb) {
   const int64_t unused = int64_t(limitKb) * 1024 - result.bytes;
   char kb[32];
   std::snprintf(kb, sizeof kb, "%.1f", double(unused) / 1024);
-  const std::string colour = result.encoding.chromaScale >= 0
-                                 ? " (colour q= " + QualityText(result.encoding.chromaScale) + ")"
-                                 : "";
-  return "BEST QUALITY q= " + QualityText(result.encoding.tableScale) + colour + ", " +
+  const std::string colour =
+      result.encoding.chromaScale >= 0
+          ? " (brightness " + QualityText(result.encoding.tableScale) + ", colour " +
+                QualityText(result.encoding.chromaScale) + ")"
+          : "";
+  return "BEST QUALITY q= " + QualityText(result.encoding) + colour + ", " +
          (result.encoding.fullChroma ? "4:4:4" : "4:2:0") + ", " + kb + " kb unused of " +
          std::to_string(limitKb) + " kb";
 }
@@ -64,7 +66,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
     for (size_t k = 0; k < wanted.size(); ++k) {
       sizes.push_back(int64_t(encoded[k].size()));
       if (logLine)
-        logLine(BestTrialLine(displayName, KbOfBytes(sizes.back()), wanted[k].tableScale));
+        logLine(BestTrialLine(displayName, KbOfBytes(sizes.back()), wanted[k]));
       files[key(wanted[k])] = std::move(encoded[k]);
     }
     return sizes;

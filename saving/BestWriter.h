@@ -11,7 +11,7 @@
 namespace kv {
 
 // FILE "<name>" SAVED <kb> kb, q= <quality>, the quality with one decimal between whole ones.
-std::string BestTrialLine(const std::string& displayName, int64_t kb, int tableScale);
+std::string BestTrialLine(const std::string& displayName, int64_t kb, const TunedEncoding& encoding);
 // BEST QUALITY q= <quality>, <4:2:0 or 4:4:4>, <kb> kb unused of <limit> kb
 std::string BestSummaryLine(const BestSearchResult& result, int limitKb);
 

@@ -7,9 +7,11 @@
 #   vips      libvips: vips thumbnail, then the highest whole Q that fits, found by hand
 #   jpegoptim vips thumbnail saved at Q 100, then jpegoptim --size=LIMIT
 # For each entry: bytes used of the limit (LIMIT x 1024), the quality ImageMagick reads from its
-# tables, the distance to one uncompressed fitted picture (ImageMagick's Lanczos -resize, written
-# losslessly): SSIM of the luma from quality_tool (ImageMagick 6 has no SSIM metric) and, when the
-# Debian package is there, butteraugli; and the time of the whole job.
+# tables (best mode's, scaled between whole qualities, from its log), the distance to one
+# uncompressed fitted picture for all (ImageMagick's Lanczos -resize): SSIM of the luma from
+# quality_tool (ImageMagick 6 has no SSIM metric) and butteraugli; SSIM to the method's own
+# uncompressed fit (the loss from compression alone); and the time of the whole job. No method
+# sharpens, so that the fits compare as they are.
 # Usage: bench/quality/compare.sh [build folder]   (default: build; built when missing)
 # Environment: KV_QUALITY_DIR (work folder, /tmp/kestrovane-quality), KV_LIMIT_KB (300).
 # Installs imagemagick, libvips-tools, jpegoptim and butteraugli with apt-get when missing.
@@ -77,13 +79,15 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 limit_bytes=$((LIMIT * 1024))
 
-# Entry, its method's time; prints the table row's cells for it.
+# Entry, its method's own uncompressed fit, its time and optionally its quality; prints the table
+# row's cells for it.
 measure() {
-  local entry="$1" seconds="$2" bytes q ssim ba
+  local entry="$1" own="$2" seconds="$3" q="${4:-}" bytes ssim ssimown ba
   bytes=$(stat -c %s "$entry")
-  q=$(identify -format %Q "$entry")
+  [ -n "$q" ] || q=$(identify -format %Q "$entry")
   convert "$entry" "$WORK/entry.ppm"
   ssim=$("$QT" ssim "$WORK/ref.ppm" "$WORK/entry.ppm" 2>/dev/null || echo "size differs")
+  ssimown=$("$QT" ssim "$own" "$WORK/entry.ppm" 2>/dev/null || echo "size differs")
   ba="-"
   if command -v butteraugli >/dev/null; then
     convert "$entry" "$WORK/entry.png"
@@ -91,30 +95,36 @@ measure() {
     ba=$(printf "%.2f" "$ba" 2>/dev/null || echo "$ba")
   fi
   awk -v b="$bytes" -v l="$limit_bytes" 'BEGIN { printf "%.1f%%%s", 100 * b / l, (b > l ? " OVER" : "") }'
-  printf " | %s | %s | %s | %s" "$q" "$ssim" "$ba" "$seconds"
+  printf " | %s | %s | %s | %s | %s" "$q" "$ssim" "$ssimown" "$ba" "$seconds"
 }
 
-echo "| photo | method | bytes used | quality | SSIM | butteraugli | seconds |"
-echo "|---|---|---|---|---|---|---|"
+echo "| photo | method | bytes used | quality | SSIM | SSIM own fit | butteraugli | seconds |"
+echo "|---|---|---|---|---|---|---|---|"
 for photo in "$WORK"/photos/*.jpg; do
   name=$(basename "$photo" .jpg)
   out="$WORK/out/$name"; rm -rf "$out"; mkdir -p "$out"
   convert "$photo" -resize "${WL}x${HL}>" "$WORK/ref.ppm"
   convert "$WORK/ref.ppm" "$WORK/ref.png"
+  convert "$photo" "$WORK/photo.ppm"
+  "$QT" fit spec $WL $HL "$WORK/photo.ppm" "$WORK/fit-spec.ppm"
+  "$QT" fit best $WL $HL "$WORK/photo.ppm" "$WORK/fit-best.ppm"
 
   for mode in spec best; do
     flag=(); [ "$mode" = best ] && flag=(--best)
     mkdir -p "$out/$mode"
     t0=$(now)
-    "$CLI" --rules "$RULES" --no-user-data --member 1 --out "$out/$mode" "${flag[@]}" "$photo" >/dev/null
+    "$CLI" --rules "$RULES" --no-user-data --member 1 --out "$out/$mode" --log "${flag[@]}" \
+      "$photo" >"$out/$mode.log"
     t1=$(now)
-    echo "| $name | $mode | $(measure "$out/$mode/1_$name.jpg" "$(elapsed "$t0" "$t1")") |"
+    # Best mode's tables are scaled between whole qualities, which ImageMagick cannot read back.
+    q=$(sed -n 's/^BEST QUALITY q= \([0-9.]*\).*/\1/p' "$out/$mode.log")
+    echo "| $name | $mode | $(measure "$out/$mode/1_$name.jpg" "$WORK/fit-$mode.ppm" "$(elapsed "$t0" "$t1")" "$q") |"
   done
 
   t0=$(now)
   convert "$photo" -resize "${WL}x${HL}>" -define jpeg:extent=${LIMIT}kb "$out/magick.jpg"
   t1=$(now)
-  echo "| $name | magick | $(measure "$out/magick.jpg" "$(elapsed "$t0" "$t1")") |"
+  echo "| $name | magick | $(measure "$out/magick.jpg" "$WORK/ref.ppm" "$(elapsed "$t0" "$t1")") |"
 
   t0=$(now)
   vips thumbnail "$photo" "$out/fit.v" $WL --height $HL --size down
@@ -126,11 +136,12 @@ for photo in "$WORK"/photos/*.jpg; do
   done
   [ $lo -eq 0 ] && vips jpegsave "$out/fit.v" "$out/vips.jpg" --Q 1 --strip
   t1=$(now)
-  echo "| $name | vips | $(measure "$out/vips.jpg" "$(elapsed "$t0" "$t1")") |"
+  vips copy "$out/fit.v" "$WORK/fit-vips.ppm"
+  echo "| $name | vips | $(measure "$out/vips.jpg" "$WORK/fit-vips.ppm" "$(elapsed "$t0" "$t1")") |"
 
   t0=$(now)
   vips thumbnail "$photo" "$out/jpegoptim.jpg[Q=100]" $WL --height $HL --size down
   jpegoptim -q --size=$LIMIT "$out/jpegoptim.jpg" >/dev/null
   t1=$(now)
-  echo "| $name | jpegoptim | $(measure "$out/jpegoptim.jpg" "$(elapsed "$t0" "$t1")") |"
+  echo "| $name | jpegoptim | $(measure "$out/jpegoptim.jpg" "$WORK/fit-vips.ppm" "$(elapsed "$t0" "$t1")") |"
 done

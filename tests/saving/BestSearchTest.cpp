@@ -53,6 +53,8 @@ TEST(BestSearch, QualityTextsAndScales) {
   EXPECT_EQ(QualityText(1), "99.5");
   EXPECT_EQ(QualityText(101), "49.5");
   EXPECT_EQ(QualityText(3000), "1.7");
+  EXPECT_EQ(QualityText(TunedEncoding{24, false, 25}), "87.8") << "halfway between 88 and 87.5";
+  EXPECT_EQ(QualityText(TunedEncoding{20, true, -1}), "90");
 }
 
 TEST(BestSearch, FindsTheFinestScaleThatFitsOnMonotoneCurves) {
