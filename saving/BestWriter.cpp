@@ -34,16 +34,19 @@ std::string BestSummaryLine(const BestSearchResult& result, int limitKb) {
 uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg) {
   const Bitmap decoded =
       DecodeJpeg(jpeg.data(), jpeg.size(), int64_t(picture.Width()) * picture.Height());
+  // Differences in brightness and the two colour differences (YCbCr, times 256), the colour ones
+  // counting a quarter: the eye sees detail in brightness, and the choice is about colour detail.
   uint64_t sum = 0;
   int pb = 0, db = 0;
   for (int y = 0; y < picture.Height(); ++y) {
     const uint8_t* p = RowAddress(picture, y, pb);
     const uint8_t* d = RowAddress(decoded, y, db);
-    for (int x = 0; x < picture.Width(); ++x, p += pb, d += db)
-      for (int c = 0; c < 3; ++c) {
-        const int e = int(p[c]) - int(d[c]);
-        sum += uint64_t(e * e);
-      }
+    for (int x = 0; x < picture.Width(); ++x, p += pb, d += db) {
+      const int b = int(p[0]) - int(d[0]), g = int(p[1]) - int(d[1]), r = int(p[2]) - int(d[2]);
+      const int64_t luma = 77 * r + 150 * g + 29 * b;
+      const int64_t cb = -43 * r - 85 * g + 128 * b, cr = 128 * r - 107 * g - 21 * b;
+      sum += uint64_t(4 * luma * luma + cb * cb + cr * cr);
+    }
   }
   return sum;
 }

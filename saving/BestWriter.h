@@ -15,8 +15,9 @@ std::string BestTrialLine(const std::string& displayName, int64_t kb, const Tune
 // BEST QUALITY q= <quality>, <4:2:0 or 4:4:4>, <kb> kb unused of <limit> kb
 std::string BestSummaryLine(const BestSearchResult& result, int limitKb);
 
-// Sum of squared byte differences between a picture and the decoded file: the measure that decides
-// between the 4:4:4 and the 4:2:0 file. Throws KvError when the file does not decode.
+// Sum of squared differences between a picture and the decoded file, in brightness and (counting a
+// quarter) colour: the measure that decides between the 4:4:4 and the 4:2:0 file. Throws KvError
+// when the file does not decode.
 uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg);
 
 // Encodes the picture by SearchBestQuality, calls logLine with the trial line of every encoding in
