@@ -43,14 +43,20 @@ struct EncodeResult {
 // The standard tables scaled by a percentage (as jpeg_set_quality scales them for a whole quality),
 // optimised Huffman tables, and 4:4:4 when asked; still baseline and sequential.
 void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
-  UINT16 chroma[DCTSIZE2];
-  const bool ownChroma = tuned.chromaScale >= 0 && tuned.chromaScale != tuned.tableScale;
-  if (ownChroma) {  // the standard tables are not public: take the colour one scaled on its own
-    jpeg_set_linear_quality(&cinfo, tuned.chromaScale, TRUE);
-    std::memcpy(chroma, cinfo.quant_tbl_ptrs[1]->quantval, sizeof chroma);
+  if (tuned.tenths == 0) {
+    jpeg_set_linear_quality(&cinfo, tuned.tableScale, TRUE);
+  } else {
+    // The standard tables are not public, but scaled by 100 % they are themselves; scaled here in
+    // tenths of a percent, rounded as libjpeg rounds, then added unscaled.
+    jpeg_set_linear_quality(&cinfo, 100, TRUE);
+    const long scale = long(tuned.tableScale) * 10 - tuned.tenths;
+    for (int t = 0; t < 2; ++t) {
+      unsigned int table[DCTSIZE2];
+      for (int i = 0; i < DCTSIZE2; ++i)
+        table[i] = unsigned(std::clamp((cinfo.quant_tbl_ptrs[t]->quantval[i] * scale + 500) / 1000, 1L, 255L));
+      jpeg_add_quant_table(&cinfo, t, table, 100, TRUE);
+    }
   }
-  jpeg_set_linear_quality(&cinfo, tuned.tableScale, TRUE);
-  if (ownChroma) std::memcpy(cinfo.quant_tbl_ptrs[1]->quantval, chroma, sizeof chroma);
   cinfo.optimize_coding = TRUE;
   if (tuned.fullChroma)
     for (int c = 0; c < cinfo.num_components; ++c)

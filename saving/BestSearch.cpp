@@ -25,8 +25,8 @@ std::string QualityText(int tableScale) {
 }
 
 std::string QualityText(const TunedEncoding& e) {
-  if (e.chromaScale < 0 || e.chromaScale == e.tableScale) return QualityText(e.tableScale);
-  const double scale = (e.tableScale + e.chromaScale) / 2.0;
+  if (e.tenths == 0) return QualityText(e.tableScale);
+  const double scale = e.tableScale - e.tenths / 10.0;
   const long tenths = std::lround(scale > 100 ? 50000 / scale : 1000 - 5 * scale);
   std::string text = std::to_string(tenths / 10);
   if (tenths % 10) text += "." + std::to_string(tenths % 10);
@@ -165,16 +165,35 @@ BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
   }
   r.bytes = search.Size(r.encoding.tableScale, r.encoding.fullChroma);
   r.encodings = search.Encodings();
-  // Half a step more: the brightness tables one percent finer with the colour tables kept.
+  // Last, tenths of a percent between the kept scale and the next finer one, which did not fit.
   const int kept = r.encoding.tableScale;
-  if (!r.overLimit && kept > 0 && search.Tried(kept - 1, r.encoding.fullChroma) &&
-      !search.Fits(kept - 1, r.encoding.fullChroma)) {
-    const TunedEncoding mixed{kept - 1, r.encoding.fullChroma, kept};
-    const int64_t bytes = trials({mixed}).front();
-    ++r.encodings;
-    if (bytes <= limitBytes) {
-      r.encoding = mixed;
-      r.bytes = bytes;
+  const bool full = r.encoding.fullChroma;
+  if (!r.overLimit && kept > 0 && search.Tried(kept - 1, full) && !search.Fits(kept - 1, full)) {
+    std::map<int, int64_t> sizes;
+    int lo = 0, hi = 10;
+    while (hi - lo > 1) {
+      std::vector<int> picks;
+      if (hi - lo <= 3)
+        for (int k = lo + 1; k < hi; ++k) picks.push_back(k);
+      else
+        picks = {lo + (hi - lo) / 3, lo + 2 * (hi - lo) / 3};
+      std::vector<TunedEncoding> wanted;
+      for (int k : picks) wanted.push_back({kept, full, k});
+      const std::vector<int64_t> got = trials(wanted);
+      r.encodings += int(wanted.size());
+      int newLo = lo, newHi = hi;
+      for (size_t i = 0; i < picks.size(); ++i) {
+        sizes[picks[i]] = got[i];
+        if (got[i] <= limitBytes) newLo = std::max(newLo, picks[i]);
+      }
+      for (int k : picks)
+        if (k > newLo && sizes[k] > limitBytes) newHi = std::min(newHi, k);
+      lo = newLo;
+      hi = newHi;
+    }
+    if (lo > 0) {
+      r.encoding = {kept, full, lo};
+      r.bytes = sizes[lo];
     }
   }
   return r;

@@ -4,7 +4,7 @@
 // and then checking the qualities just above, since the size of a JPEG file does not always grow
 // with its quality; then the table scales between that quality and the next, one percent apart.
 // From quality 90, a 4:4:4 file is tried as well and kept only when it fits and is preferred. Last,
-// the brightness tables alone go one percent finer when that fits.
+// the scale goes down in tenths of a percent towards the next one.
 // Separate from the encoder, so that tests drive it with sizes of their own choosing.
 #include <cstdint>
 #include <functional>
@@ -22,8 +22,7 @@ int TableScaleOfQuality(int quality);
 // The quality a table scale stands for, as the log shows it: "90" for a whole quality's scale,
 // "90.5" between two, with one decimal.
 std::string QualityText(int tableScale);
-// The same for an encoding, whose brightness and colour tables may be scaled apart: a mixed one
-// shows the quality halfway between its two scales.
+// The same for an encoding whose scale has tenths of a percent.
 std::string QualityText(const TunedEncoding& encoding);
 
 struct BestSearchResult {

@@ -21,12 +21,7 @@ std::string BestSummaryLine(const BestSearchResult& result, int limitKb) {
   const int64_t unused = int64_t(limitKb) * 1024 - result.bytes;
   char kb[32];
   std::snprintf(kb, sizeof kb, "%.1f", double(unused) / 1024);
-  const std::string colour =
-      result.encoding.chromaScale >= 0
-          ? " (brightness " + QualityText(result.encoding.tableScale) + ", colour " +
-                QualityText(result.encoding.chromaScale) + ")"
-          : "";
-  return "BEST QUALITY q= " + QualityText(result.encoding) + colour + ", " +
+  return "BEST QUALITY q= " + QualityText(result.encoding) + ", " +
          (result.encoding.fullChroma ? "4:4:4" : "4:2:0") + ", " + kb + " kb unused of " +
          std::to_string(limitKb) + " kb";
 }
@@ -55,7 +50,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
                                          const std::string& path, const std::string& displayName,
                                          const std::function<void(const std::string&)>& logLine) {
   using Key = std::tuple<int, bool, int>;
-  auto key = [](const TunedEncoding& e) { return Key{e.tableScale, e.fullChroma, e.chromaScale}; };
+  auto key = [](const TunedEncoding& e) { return Key{e.tableScale, e.fullChroma, e.tenths}; };
   std::map<Key, std::vector<uint8_t>> files;
   auto trials = [&](const std::vector<TunedEncoding>& wanted) {
     std::vector<std::vector<uint8_t>> encoded(wanted.size());

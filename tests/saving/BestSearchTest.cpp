@@ -2,6 +2,7 @@
 // limit, found with few trials at a time, on curves that do not always grow with the quality.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "saving/BestSearch.h"
@@ -12,13 +13,13 @@ namespace {
 
 // A made-up encoder: size in bytes for a table scale (and chroma), recording what it was asked.
 struct FakeEncoder {
-  std::function<int64_t(int scale, bool full)> size;
+  std::function<int64_t(double scale, bool full)> size;  // the scale with its tenths
   std::vector<std::vector<TunedEncoding>> batches;
   TrialBatch Trials() {
     return [this](const std::vector<TunedEncoding>& wanted) {
       batches.push_back(wanted);
       std::vector<int64_t> sizes;
-      for (const TunedEncoding& e : wanted) sizes.push_back(size(e.tableScale, e.fullChroma));
+      for (const TunedEncoding& e : wanted) sizes.push_back(size(e.tableScale - e.tenths / 10.0, e.fullChroma));
       return sizes;
     };
   }
@@ -31,10 +32,10 @@ struct FakeEncoder {
 };
 
 // Smaller scales (finer tables) give larger files, as a photograph does.
-int64_t Smooth(int scale) { return 400000 - 60 * int64_t(scale); }
+int64_t Smooth(double scale) { return 400000 - std::llround(60 * scale); }
 
 // The finest scale whose size fits, by trying them all.
-int FinestByHand(const std::function<int64_t(int)>& size, int64_t limit) {
+int FinestByHand(const std::function<int64_t(double)>& size, int64_t limit) {
   for (int s = 0; s <= 5000; ++s)
     if (size(s) <= limit) return s;
   return -1;
@@ -53,18 +54,21 @@ TEST(BestSearch, QualityTextsAndScales) {
   EXPECT_EQ(QualityText(1), "99.5");
   EXPECT_EQ(QualityText(101), "49.5");
   EXPECT_EQ(QualityText(3000), "1.7");
-  EXPECT_EQ(QualityText(TunedEncoding{24, false, 25}), "87.8") << "halfway between 88 and 87.5";
+  EXPECT_EQ(QualityText(TunedEncoding{24, false, 5}), "88.3") << "scale 23.5";
+  EXPECT_EQ(QualityText(TunedEncoding{150, false, 5}), "33.4") << "scale 149.5";
   EXPECT_EQ(QualityText(TunedEncoding{20, true, -1}), "90");
 }
 
 TEST(BestSearch, FindsTheFinestScaleThatFitsOnMonotoneCurves) {
   for (int64_t limit : {100000, 250000, 300000, 350000, 398000, 399500, 150000}) {
-    FakeEncoder fake{[](int s, bool full) { return Smooth(s) + (full ? 50000 : 0); }};
+    FakeEncoder fake{[](double s, bool full) { return Smooth(s) + (full ? 50000 : 0); }};
     const BestSearchResult r = SearchBestQuality(limit, fake.Trials(), nullptr);
     EXPECT_EQ(r.encoding.tableScale, FinestByHand(Smooth, limit)) << limit;
     EXPECT_FALSE(r.encoding.fullChroma);
     EXPECT_FALSE(r.overLimit);
-    EXPECT_EQ(r.bytes, Smooth(r.encoding.tableScale));
+    const double scale = r.encoding.tableScale - r.encoding.tenths / 10.0;
+    EXPECT_EQ(r.bytes, Smooth(scale));
+    EXPECT_GT(Smooth(scale - 0.1), limit) << "a tenth of a percent finer does not fit";
     EXPECT_LE(r.bytes, limit);
     EXPECT_EQ(TableScaleOfQuality(r.quality) >= r.encoding.tableScale, true);
     EXPECT_GT(Smooth(TableScaleOfQuality(r.quality + 1)), limit) << "the next whole quality";
@@ -78,20 +82,20 @@ TEST(BestSearch, NeighboursCatchAQualityThatFitsAboveOneThatDoesNot) {
   std::map<int, int64_t> bumps = {{TableScaleOfQuality(91), 310000},
                                   {TableScaleOfQuality(92), 320000},
                                   {TableScaleOfQuality(93), 290000}};
-  auto size = [&](int s) -> int64_t {
-    if (bumps.count(s)) return bumps[s];
+  auto size = [&](double s) -> int64_t {
+    if (s == std::floor(s) && bumps.count(int(s))) return bumps[int(s)];
     return s > TableScaleOfQuality(93) ? 250000 + (s < 100 ? (100 - s) * 500 : 0) : 400000;
   };
   ASSERT_LE(size(TableScaleOfQuality(90)), 300000);
-  FakeEncoder fake{[&](int s, bool) { return size(s); }};
+  FakeEncoder fake{[&](double s, bool) { return size(s); }};
   const BestSearchResult r = SearchBestQuality(300000, fake.Trials(), nullptr);
   EXPECT_EQ(r.quality, 93);
   EXPECT_LE(r.bytes, 300000);
-  EXPECT_EQ(r.bytes, size(r.encoding.tableScale));
+  EXPECT_EQ(r.bytes, size(r.encoding.tableScale - r.encoding.tenths / 10.0));
 }
 
 TEST(BestSearch, LimitBelowQualityOneKeepsQualityOneOverTheLimit) {
-  FakeEncoder fake{[](int s, bool) { return Smooth(s); }};
+  FakeEncoder fake{[](double s, bool) { return Smooth(s); }};
   const BestSearchResult r = SearchBestQuality(1000, fake.Trials(), nullptr);
   EXPECT_TRUE(r.overLimit);
   EXPECT_EQ(r.quality, 1);
@@ -102,7 +106,7 @@ TEST(BestSearch, LimitBelowQualityOneKeepsQualityOneOverTheLimit) {
 
 TEST(BestSearch, LimitAboveQualityHundredTakesAllOnesTablesAndAsksAboutFullChroma) {
   for (bool prefer : {false, true}) {
-    FakeEncoder fake{[](int s, bool full) { return Smooth(s) + (full ? 1000 : 0); }};
+    FakeEncoder fake{[](double s, bool full) { return Smooth(s) + (full ? 1000 : 0); }};
     int asked = 0;
     const BestSearchResult r =
         SearchBestQuality(10'000'000, fake.Trials(), [&](const TunedEncoding& full, const TunedEncoding& reduced) {
@@ -132,7 +136,7 @@ TEST(BestSearch, FullChromaOnlyFromQualityNinetyAndOnlyWhenItFits) {
       {Smooth(TableScaleOfQuality(91)), 200000, false}, // would need quality below 90
   };
   for (const Case& c : cases) {
-    FakeEncoder fake{[&](int s, bool full) { return Smooth(s) + (full ? c.fullExtra : 0); }};
+    FakeEncoder fake{[&](double s, bool full) { return Smooth(s) + (full ? c.fullExtra : 0); }};
     const BestSearchResult r = SearchBestQuality(
         c.limit, fake.Trials(), [](const TunedEncoding&, const TunedEncoding&) { return true; });
     SCOPED_TRACE(c.limit);
