@@ -81,6 +81,11 @@ inline int16_t ToIntermediate(int32_t sum) {
   return int16_t(std::clamp(v, -32768, 32767));
 }
 
+// Bytes are characters, which may alias anything: without the promise the loop is not vectorised.
+void AddRow(const uint8_t* __restrict row, uint32_t* __restrict sum, size_t n) {
+  for (size_t i = 0; i < n; ++i) sum[i] += row[i];
+}
+
 template <int Bpp>
 void ReduceRow(const uint8_t* row, const Taps& columns, int width, int16_t* out) {
   for (int x = 0; x < width; ++x, out += 3) {
@@ -146,7 +151,7 @@ void LanczosRowStream::PushRow(const uint8_t* row, int bytesPerPixel) {
   // box_ columns of each block together, averaged with rounding once the block's rows are in.
   uint32_t* sum = sums_.data();
   if (bytesPerPixel == 3) {
-    for (size_t i = 0, n = size_t(sourceWidth_) * 3; i < n; ++i) sum[i] += row[i];
+    AddRow(row, sum, size_t(sourceWidth_) * 3);
   } else {
     for (int x = 0; x < sourceWidth_; ++x, row += bytesPerPixel)
       for (int c = 0; c < 3; ++c) sum[3 * x + c] += row[c];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <utility>
 
@@ -26,11 +27,15 @@ std::string QualityText(int tableScale) {
 
 std::string QualityText(const TunedEncoding& e) {
   if (e.tenths == 0) return QualityText(e.tableScale);
+  // Hundredths: a tenth of a percent of scale is 0.05 of a quality from 50 up.
   const double scale = e.tableScale - e.tenths / 10.0;
-  const long tenths = std::lround(scale > 100 ? 50000 / scale : 1000 - 5 * scale);
-  std::string text = std::to_string(tenths / 10);
-  if (tenths % 10) text += "." + std::to_string(tenths % 10);
-  return text;
+  const long hundredths = std::lround(scale > 100 ? 500000 / scale : 10000 - 50 * scale);
+  char text[16];
+  std::snprintf(text, sizeof text, "%ld.%02ld", hundredths / 100, hundredths % 100);
+  std::string shown = text;
+  while (shown.back() == '0') shown.pop_back();
+  if (shown.back() == '.') shown.pop_back();
+  return shown;
 }
 
 namespace {

@@ -22,7 +22,7 @@ int TableScaleOfQuality(int quality);
 // The quality a table scale stands for, as the log shows it: "90" for a whole quality's scale,
 // "90.5" between two, with one decimal.
 std::string QualityText(int tableScale);
-// The same for an encoding whose scale has tenths of a percent.
+// The same for an encoding whose scale has tenths of a percent, to hundredths: "87.65".
 std::string QualityText(const TunedEncoding& encoding);
 
 struct BestSearchResult {

@@ -54,9 +54,10 @@ TEST(BestSearch, QualityTextsAndScales) {
   EXPECT_EQ(QualityText(1), "99.5");
   EXPECT_EQ(QualityText(101), "49.5");
   EXPECT_EQ(QualityText(3000), "1.7");
-  EXPECT_EQ(QualityText(TunedEncoding{24, false, 5}), "88.3") << "scale 23.5";
-  EXPECT_EQ(QualityText(TunedEncoding{150, false, 5}), "33.4") << "scale 149.5";
-  EXPECT_EQ(QualityText(TunedEncoding{20, true, -1}), "90");
+  EXPECT_EQ(QualityText(TunedEncoding{24, false, 5}), "88.25") << "scale 23.5";
+  EXPECT_EQ(QualityText(TunedEncoding{25, false, 3}), "87.65") << "scale 24.7";
+  EXPECT_EQ(QualityText(TunedEncoding{150, false, 5}), "33.44") << "scale 149.5";
+  EXPECT_EQ(QualityText(TunedEncoding{20, true, 0}), "90");
 }
 
 TEST(BestSearch, FindsTheFinestScaleThatFitsOnMonotoneCurves) {
