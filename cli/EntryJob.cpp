@@ -90,8 +90,9 @@ void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
   std::unique_ptr<JpegRowReader> stream;
   if (LowerAscii(ExtensionPart(path)) == ".jpg") {
     stream = std::make_unique<JpegRowReader>(path);
-    // A picture the camera stored turned is made upright whole, below.
-    if (stream->Metadata().orientation != 1) stream.reset();
+    // A picture the camera stored turned is made upright whole, below; so is a picture turned for
+    // the best-quality reduction, which streams only unturned rows.
+    if (stream->Metadata().orientation != 1 || (s.BestQuality && !o.turn.empty())) stream.reset();
   }
   if (stream) {
     JpegRowReader& reader = *stream;
@@ -107,8 +108,10 @@ void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
     if (s.FileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
     else
-      s.WorkBitmap =
-          MakeBitmap(StreamTurnCropFit(reader, o.turn, crop, s.WidthLimit, s.HeightLimit));
+      s.WorkBitmap = MakeBitmap(
+          o.turn.empty()
+              ? StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit, s.BestQuality)
+              : StreamTurnCropFit(reader, o.turn, crop, s.WidthLimit, s.HeightLimit));
     return;
   }
   lines.push_back(work.Load(path));

@@ -92,6 +92,7 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
     else if (name == "--out") o.outFolder = value;
     else if (name == "--overwrite") o.overwrite = true;
     else if (name == "--log") o.log = true;
+    else if (name == "--best") o.best = true;
     else if (name == "--help" || name == "-h") o.help = true;
     else if (name == "--version") o.version = true;
     else if (name == "--print-rules-path") o.printRulesPath = true;
@@ -129,6 +130,8 @@ sharpened is copied unchanged.
   --overwrite          replace an existing entry file (never the picture being read)
   --log                print each picture's activity lines and status line
   --print-rules-path   print the rules file a run would read, and do nothing else
+  --best               best quality: Lanczos3 reduction and the finest compression within the
+                       size limit (as the settings page's "Best quality" box)
   --help  --version
 
 Standard output: one line per written entry, its path. Exit status: 0 every entry written,

@@ -29,6 +29,7 @@ struct CliOptions {
   std::vector<std::pair<std::string, std::string>> answers;  // field code, answer, in order given
   std::optional<std::string> outFolder;
   bool overwrite = false, log = false, help = false, version = false, printRulesPath = false;
+  bool best = false;  // best quality, whatever the user data file says
   std::vector<std::string> pictures;
 };
 

@@ -1,16 +1,19 @@
 #include "cli/PictureStream.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "cli/RowFeed.h"
+#include "imaging/LanczosFit.h"
 #include "imaging/Resample.h"
 
 namespace kv::cli {
 
 namespace {
 
-Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit) {
+Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
+                      bool best) {
   const int cropWidth = crop.Width(), cropHeight = crop.Height();
   const PictureSize size = FittedSize(cropWidth, cropHeight, widthLimit, heightLimit);
   const size_t offset = size_t(crop.left) * 3;
@@ -22,6 +25,19 @@ Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, i
       int bpp = 0;
       std::memcpy(RowAddress(result, y - crop.top, bpp), row + offset, size_t(cropWidth) * 3);
     });
+    return result;
+  }
+  if (best) {
+    // The Lanczos reduction reads every row of the crop.
+    Bitmap result(size.width, size.height);
+    LanczosRowStream lanczos(cropWidth, cropHeight, size.width, size.height,
+                             [&](int i, const uint8_t* pixels) {
+                               int bpp = 0;
+                               std::memcpy(RowAddress(result, i, bpp), pixels,
+                                           size_t(size.width) * 3);
+                             });
+    FeedRows(reader, crop.top, crop.bottom, allRows,
+             [&](int, const uint8_t* row) { lanczos.PushRow(row + offset, 3); });
     return result;
   }
   Bitmap result(size.width, size.height);
@@ -71,13 +87,14 @@ Bitmap StreamTurned(JpegRowReader& reader, bool clockwise, const Rect& crop, int
 
 Bitmap StreamTurnCropFit(JpegRowReader& reader, const std::string& turn, const Rect& crop,
                          int widthLimit, int heightLimit) {
-  if (turn.empty()) return StreamUnturned(reader, crop, widthLimit, heightLimit);
+  if (turn.empty()) return StreamUnturned(reader, crop, widthLimit, heightLimit, false);
   // Named as RotateBitmap compares them: "rotate270" first, anything else a clockwise turn.
   return StreamTurned(reader, turn != "rotate270", crop, widthLimit, heightLimit);
 }
 
-Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit) {
-  return StreamTurnCropFit(reader, "", crop, widthLimit, heightLimit);
+Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
+                     bool best) {
+  return StreamUnturned(reader, crop, widthLimit, heightLimit, best);
 }
 
 void DecodeAndDiscard(JpegRowReader& reader) {

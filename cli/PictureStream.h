@@ -18,8 +18,9 @@ namespace kv::cli {
 // are above 0. Throws KvError naming the file when decoding fails.
 Bitmap StreamTurnCropFit(JpegRowReader& reader, const std::string& turn, const Rect& crop,
                          int widthLimit, int heightLimit);
-// Without a turn.
-Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit);
+// Without a turn, by LanczosFitToLimits' reduction when best.
+Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
+                     bool best = false);
 
 // Decodes every remaining row and keeps none: the load step's check of a file that is then copied.
 void DecodeAndDiscard(JpegRowReader& reader);

@@ -75,6 +75,7 @@ WorkState PrepareState(const CliOptions& o, const std::string& programPath) {
   if (o.height) s.HeightLimit = *o.height;
   if (o.size) s.SizeLimit = *o.size;
   if (o.member) s.MemberId = *o.member;
+  if (o.best) s.BestQuality = true;
   s.SetDateDefaults(CurrentLocalDate());
 
   const std::string missing = MissingSettings(s);

@@ -26,6 +26,10 @@ const std::string DialogIntro =
     "  image files that meet the size limits and file name requirements" + LineBreak +
     "  for competition entries.";
 
+const char* const BestQualityCaption = "Best quality";
+const char* const BestQualityHint =
+    "smoother reduction and the finest compression that fits the size limit (slower)";
+
 TColor MissingColor(bool missing) {
   return missing ? clRed : clBlack;
 }
@@ -100,6 +104,8 @@ TSettingsForm::TSettingsForm(QWidget* parent) : KvDialog(parent) {
   Label5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Button3 = NewButton(this, "Button3");
   connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+  CheckBox2 = new QCheckBox(this);
+  CheckBox2->setObjectName("CheckBox2");
 }
 
 void TSettingsForm::Button3Click() {
@@ -156,6 +162,10 @@ void ShowSettingsPage(const std::string& mode) {
   PlaceCheckBox(f.CheckBox1, !state.ShowSetupPage, "Don't show this page on startup", 50, 360 - s,
                 250, 30, clBlack);
   SetColor(f.CheckBox1, PanelColor);
+  // Below the start-up box, beside the buttons, so that every other control keeps its place.
+  PlaceCheckBox(f.CheckBox2, state.BestQuality, BestQualityCaption, 50, 400 - s, 165, 30, clBlack);
+  SetColor(f.CheckBox2, PanelColor);
+  SetHint(f.CheckBox2, BestQualityHint);
 
   PlaceButton(f.Button1, "enter", 220, 400 - s, 60, 30, clBlue, ModalResult::Ok);
   SetHint(f.Button1, "save changed entries");
@@ -167,7 +177,7 @@ void ShowSettingsPage(const std::string& mode) {
   SetPointer(PointerShape::Default);
   if (ShowModal(f) == ModalResult::Ok)
     ApplySettingsEntries(state, S(f.Edit1->text()), S(f.Edit2->text()), S(f.Edit3->text()),
-                         S(f.Edit4->text()), f.CheckBox1->isChecked());
+                         S(f.Edit4->text()), f.CheckBox1->isChecked(), f.CheckBox2->isChecked());
 
   state.SettingsValid = state.ComputeSettingsValid();
   if (!state.SettingsValid) {

@@ -27,6 +27,13 @@ void ApplySettingsEntries(WorkState& state, const std::string& memberText,
   state.ShowSetupPage = !dontShowTicked;
 }
 
+void ApplySettingsEntries(WorkState& state, const std::string& memberText,
+                          const std::string& widthText, const std::string& heightText,
+                          const std::string& sizeText, bool dontShowTicked, bool bestTicked) {
+  ApplySettingsEntries(state, memberText, widthText, heightText, sizeText, dontShowTicked);
+  state.BestQuality = bestTicked;
+}
+
 std::vector<std::string> MissingSettingsMessages(const WorkState& s) {
   std::vector<std::string> messages;
   if (s.MemberId.empty()) messages.push_back("invalid member id");

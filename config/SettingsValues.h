@@ -22,6 +22,10 @@ int LimitFromText(const std::string& text);
 void ApplySettingsEntries(WorkState& state, const std::string& memberText,
                           const std::string& widthText, const std::string& heightText,
                           const std::string& sizeText, bool dontShowTicked);
+// The same, with the "Best quality" box.
+void ApplySettingsEntries(WorkState& state, const std::string& memberText,
+                          const std::string& widthText, const std::string& heightText,
+                          const std::string& sizeText, bool dontShowTicked, bool bestTicked);
 
 // One message per missing item, in order: "invalid member id", "invalid width limit",
 // "invalid height limit", "invalid size limit". Tests for empty and 0 only, so a negative limit

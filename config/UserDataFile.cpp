@@ -22,6 +22,8 @@ void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines) 
     std::string show;
     if (ReadTextSetting(show, line, "show setup page =", LineEndChar))
       state.ShowSetupPage = show == "true";  // only the exact text; TRUE and yes mean false
+    std::string best;
+    if (ReadTextSetting(best, line, "best quality =", LineEndChar)) state.BestQuality = best == "yes";
   }
 }
 
@@ -38,6 +40,8 @@ std::vector<std::string> UserDataLines(const WorkState& s) {
   lines.push_back("height <= " + std::to_string(s.HeightLimit) + " pixels");
   lines.push_back("file size <= " + std::to_string(s.SizeLimit) + " kilobytes");
   lines.push_back(std::string("show setup page = ") + (s.ShowSetupPage ? "true" : "false"));
+  // Written only when chosen, so the file of a user who never chose it stays as it always was.
+  if (s.BestQuality) lines.push_back("best quality = yes");
   lines.push_back("END OF USER DATA");
   lines.push_back(" ");
   lines.push_back("FILE NAME FORMAT = " + s.FormatLabel + " : " + s.FileNameTemplate);

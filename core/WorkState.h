@@ -41,6 +41,7 @@ struct WorkState {
   std::string MemberLabel;
   bool SettingsValid = false;
   bool ShowSetupPage = true;
+  bool BestQuality = false;  // Lanczos fit and the finest quantisation within the limit
   bool FileConforms = false;
 
   // Date defaults.

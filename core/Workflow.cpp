@@ -1,5 +1,6 @@
 #include "core/Workflow.h"
 
+#include "imaging/LanczosFit.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
@@ -57,7 +58,7 @@ void Workflow::Crop(const Rect& rect) {
 void Workflow::Fit() {
   const Bitmap& pic = *s_.WorkBitmap;
   CheckFitsWithinLimits(s_.PicturePath, pic.Width(), pic.Height(), s_.WidthLimit, s_.HeightLimit);
-  s_.WorkBitmap = MakeBitmap(FitToLimits(*s_.WorkBitmap, s_.WidthLimit, s_.HeightLimit));
+  s_.WorkBitmap = MakeBitmap(FitPicture(pic, s_.WidthLimit, s_.HeightLimit, s_.BestQuality));
 }
 
 void Workflow::Sharpen(double amount) {
@@ -105,7 +106,7 @@ EntryFileResult Workflow::WriteEntry(const EntryChoice& choice) {
                                           choice.destination, s_.SizeLimit,
                     MarkersForEntry(s_.PictureMetadata, s_.Metadata, s_.EmbedProfile,
                                     s_.WorkBitmap->Width(), s_.WorkBitmap->Height()),
-                    choice.mode);
+                    choice.mode, s_.BestQuality);
   for (const std::string& line : written.logLines) s_.AddToLog(line);
   s_.CopySourcePath = choice.copySource;
   s_.PicturePath = choice.destination;

@@ -90,6 +90,7 @@ const std::vector<std::string>& HelpTextLines() {
       "the page without saving them, and \"cancel\" closes the page without",
       "saving. The page is shown at every start unless its check box is",
       "ticked, and whenever a parameter is missing.",
+      "Its \"Best quality\" box gives smoother resizing and uses the whole size.",
       "",
       "Several members' identification codes can be entered, separated by",
       "commas. When the file name needs one, they are offered in a drop-down",

@@ -75,8 +75,32 @@ void TermDestination(j_compress_ptr cinfo) {
 
 // Plain C frame: returns false with the message filled on failure. A stopped encoding returns
 // true with no bytes.
-bool EncodeRaw(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers,
-               const std::atomic<bool>* stop, EncodeResult& out, char* message) {
+// The standard tables scaled by a percentage (as jpeg_set_quality scales them for a whole quality),
+// optimised Huffman tables, and 4:4:4 when asked; still baseline and sequential.
+void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
+  if (tuned.tenths == 0) {
+    jpeg_set_linear_quality(&cinfo, tuned.tableScale, TRUE);
+  } else {
+    // The standard tables are not public, but scaled by 100 % they are themselves; scaled here in
+    // tenths of a percent, rounded as libjpeg rounds, then added unscaled.
+    jpeg_set_linear_quality(&cinfo, 100, TRUE);
+    const long scale = long(tuned.tableScale) * 10 - tuned.tenths;
+    for (int t = 0; t < 2; ++t) {
+      unsigned int table[DCTSIZE2];
+      for (int i = 0; i < DCTSIZE2; ++i)
+        table[i] = unsigned(std::clamp((cinfo.quant_tbl_ptrs[t]->quantval[i] * scale + 500) / 1000, 1L, 255L));
+      jpeg_add_quant_table(&cinfo, t, table, 100, TRUE);
+    }
+  }
+  cinfo.optimize_coding = TRUE;
+  if (tuned.fullChroma)
+    for (int c = 0; c < cinfo.num_components; ++c)
+      cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
+}
+
+bool EncodeRaw(const Bitmap& bitmap, int quality, const TunedEncoding* tuned,
+               const std::vector<JpegMarker>& markers, const std::atomic<bool>* stop,
+               EncodeResult& out, char* message) {
   jpeg_compress_struct cinfo;
   ErrorManager err;
   cinfo.err = jpeg_std_error(&err.pub);
@@ -102,6 +126,7 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>&
   cinfo.in_color_space = bitmap.BytesPerPixel() == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
+  if (tuned) ApplyTuning(cinfo, *tuned);
   jpeg_start_compress(&cinfo, TRUE);
   for (const JpegMarker& m : markers)
     jpeg_write_marker(&cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
@@ -406,7 +431,19 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::ve
     if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
   EncodeResult out;
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!EncodeRaw(bitmap, quality, markers, stop, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
+  if (!EncodeRaw(bitmap, quality, nullptr, markers, stop, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
+  std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
+  std::free(out.buffer);
+  return bytes;
+}
+
+std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& tuned,
+                                     const std::vector<JpegMarker>& markers) {
+  if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
+  EncodeResult out;
+  char message[JMSG_LENGTH_MAX] = {0};
+  if (!EncodeRaw(bitmap, 50, &tuned, markers, nullptr, out, message))
+    throw KvError(std::string("JPEG encoding failed: ") + message);
   std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
   std::free(out.buffer);
   return bytes;

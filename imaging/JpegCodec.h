@@ -30,6 +30,19 @@ struct JpegMarker {
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers,
                                 const std::atomic<bool>* stop = nullptr);
 
+// The best-quality encoding: the standard tables scaled by tableScale percent (0 to 5000; quality
+// q scales them by 5000 / q below 50 and 200 - 2q from 50, so whole qualities give jpeg_set_quality's
+// tables), entries clamped to 1..255, optimised Huffman tables, baseline and sequential; 4:2:0
+// chroma, or 4:4:4 when fullChroma. tenths takes that many tenths of a percent off the scale.
+struct TunedEncoding {
+  int tableScale = 50;
+  bool fullChroma = false;
+  int tenths = 0;  // 0 to 9
+  bool operator==(const TunedEncoding&) const = default;
+};
+std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& tuned,
+                                     const std::vector<JpegMarker>& markers = {});
+
 // Decoding: libjpeg's default (exact) DCT and upsampling, straight into blue-green-red rows.
 // Greyscale gives equal red, green and blue; CMYK and YCCK are converted to RGB, honouring the
 // inverted values Adobe writes (read from the Adobe marker). Damaged data is an error wherever

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "saving/TrialRunner.h"
+#include "saving/BestWriter.h"
 
 namespace kv {
 
@@ -83,9 +84,30 @@ void CheckFitsWithinLimits(const std::string& picturePath, int width, int height
                                                   std::to_string(height) + ")"));
 }
 
+
+namespace {
+EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& destination,
+                                  int limitKb, const EntryMarkers& markers, WriteMode mode) {
+  EntryFileResult r;
+  r.logLines = markers.notes;
+  const std::string name = FileNamePart(destination);
+  const BestSearchResult search = SaveBestWithinSizeLimit(
+      picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); },
+      markers.markers, mode);
+  r.logLines.push_back(BestSummaryLine(search, limitKb));
+  r.kb = KbOfBytes(search.bytes);
+  r.quality = search.quality;
+  r.encodings = search.encodings;
+  r.statusLine = SavedLine(name, r.kb);
+  r.conforms = !search.overLimit;
+  if (search.overLimit) r.overLimitMessage = OverLimitMessage(name, r.kb, limitKb);
+  return r;
+}
+}  // namespace
+
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb, const EntryMarkers& markers, WriteMode mode) {
+                              int limitKb, const EntryMarkers& markers, WriteMode mode, bool best) {
   EntryFileResult r;
   const std::string name = FileNamePart(destination);
   // Only a JPEG is copied: a conforming BMP must still become a JPEG entry.
@@ -99,6 +121,7 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
     return r;
   }
   if (picture.Empty()) throw KvError(CannotFitMessage(copySource, ""));
+  if (best) return SaveBestEntryFile(picture, destination, limitKb, markers, mode);
   r.logLines = markers.notes;
   SearchResult search = SaveWithinSizeLimit(
       picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); },

@@ -65,6 +65,7 @@ struct EntryFileResult {
 // Writes the entry file at destination. A conforming picture whose source is a JPEG (".jpg") is
 // copied byte for byte (onto itself: nothing written); anything else is encoded by the search,
 // with the entry markers, whose notes then lead the log lines.
+// When best, the best-quality search encodes it, and its log lines end with its summary line.
 // Throws KvError naming the file and the reason when reading, encoding or writing fails; nothing
 // is then logged and an existing destination is left as it was. With WriteMode::NoReplace a file
 // that appears at destination meanwhile is kept and NameTakenError is thrown. An empty picture (a
@@ -72,6 +73,12 @@ struct EntryFileResult {
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
                               int limitKb, const EntryMarkers& markers = {},
-                              WriteMode mode = WriteMode::Replace);
+                              WriteMode mode = WriteMode::Replace, bool best = false);
+inline EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
+                                     const std::string& copySource, const std::string& destination,
+                                     int limitKb, bool best) {
+  return SaveEntryFile(picture, fileConforms, copySource, destination, limitKb, {},
+                       WriteMode::Replace, best);
+}
 
 }  // namespace kv

@@ -24,6 +24,7 @@ struct BytesCase {
   std::string turn = "";         // as RotateBitmap names it
   std::optional<Rect> crop = std::nullopt;
   double amount = 0;
+  bool best = false;  // --best, and the window's best-quality setting
 };
 void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.label; }
 
@@ -50,6 +51,7 @@ EntryFileResult WindowSave(const BytesCase& c, const std::string& picture,
   state.WidthLimit = c.widthLimit;
   state.HeightLimit = c.heightLimit;
   state.SizeLimit = c.sizeLimit;
+  state.BestQuality = c.best;
   Workflow work(state);
   work.Load(picture);
   if (!c.turn.empty()) {
@@ -128,7 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"BmpSharpened", Source::Bmp, 333, 251, 0, {"--sharpen", "low"}, 120, 90, 30, "", std::nullopt, 50},
         BytesCase{"BmpWithinLimitsEncoded", Source::Bmp, 100, 80, 0, {}},
         BytesCase{"ConformingJpegCopied", Source::Jpeg, 100, 80, 90, {}},
-        BytesCase{"ConformingJpegSharpened", Source::Jpeg, 100, 80, 90, {"--sharpen", "low"}, 120, 90, 30, "", std::nullopt, 50}),
+        BytesCase{"ConformingJpegSharpened", Source::Jpeg, 100, 80, 90, {"--sharpen", "low"}, 120, 90, 30, "", std::nullopt, 50},
+        BytesCase{"BestStreamed", Source::Jpeg, 1000, 700, 90, {"--best"}, 300, 300, 20, "", std::nullopt, 0, true},
+        BytesCase{"BestCroppedSharpened", Source::Jpeg, 1000, 700, 92, {"--best", "--crop", "17,9,990,650", "--sharpen", "low"}, 300, 300, 20, "", Rect{17, 9, 990, 650}, 50, true},
+        BytesCase{"BestTurnedLeft", Source::Jpeg, 700, 500, 90, {"--best", "--rotate", "left"}, 200, 200, 8, "rotate270", std::nullopt, 0, true},
+        BytesCase{"BestBmpLargeLimit", Source::Bmp, 333, 251, 0, {"--best"}, 120, 90, 300, "", std::nullopt, 0, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CliTest, ConformingJpegIsCopiedByteForByte) {

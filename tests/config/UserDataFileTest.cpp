@@ -170,6 +170,43 @@ TEST_F(UserDataTest, ShowSetupPageValues) {
   }
 }
 
+TEST_F(UserDataTest, BestQualityLineIsWrittenWhenChosenAndReadBack) {
+  for (bool best : {false, true}) {
+    WorkState w = Configured();
+    w.UserDataPath = Path("kestrovane.txt");
+    w.BestQuality = best;
+    WriteUserDataFile(w);
+    const Lines written = ReadTextLines(w.UserDataPath);
+    const auto at = std::find(written.begin(), written.end(), "best quality = yes");
+    EXPECT_EQ(at != written.end(), best) << "the line is left out when not chosen";
+    if (best) EXPECT_EQ(*(at - 1), "show setup page = false") << "after the start-up choice";
+    WorkState r;
+    r.UserDataPath = w.UserDataPath;
+    ReadUserDataFile(r);
+    EXPECT_EQ(r.BestQuality, best);
+    if (!best) {
+      // An older file without the line leaves the choice as it was.
+      r.BestQuality = true;
+      ReadUserDataFile(r);
+      EXPECT_TRUE(r.BestQuality);
+    }
+  }
+  struct Case {
+    const char* line;
+    bool fromFalse, fromTrue;
+  } cases[] = {{"best quality = yes", true, true},  {"Best Quality =yes", true, true},
+               {"best quality = no", false, false}, {"best quality = YES", false, false},
+               {"best quality = ", false, true},    {"best quality=yes", false, true}};
+  for (const Case& c : cases) {
+    WorkState a, b;
+    b.BestQuality = true;
+    ReadUserDataLines(a, {c.line});
+    ReadUserDataLines(b, {c.line});
+    EXPECT_EQ(a.BestQuality, c.fromFalse) << c.line;
+    EXPECT_EQ(b.BestQuality, c.fromTrue) << c.line;
+  }
+}
+
 TEST_F(UserDataTest, StopLines) {
   struct Case {
     const char* line;

@@ -19,6 +19,7 @@
 #include "imaging/JpegCodec.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "saving/BestWriter.h"
 
 namespace kv {
 namespace {
@@ -266,6 +267,55 @@ TEST(EntryLines, ProgramTexts) {
   EXPECT_EQ(ProposedEntryPath("/photos/club/IMG_1.bmp", "1234_07_Red_rose"),
             "/photos/club/1234_07_Red_rose.jpg");
   EXPECT_EQ(ProposedEntryPath("IMG_1.bmp", "x"), "x.jpg");
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+bool HasMarker(const std::vector<uint8_t>& bytes, uint8_t marker) {
+  for (size_t i = 0; i + 1 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == marker) return true;
+  return false;
+}
+
+TEST_F(EntryWriterTest, BestQualityKeepsTheFinestBaselineFileWithinTheLimit) {
+  const Bitmap picture = PhotoLike(640, 480, 1);
+  const int kb90 = int(KbOfBytes(int64_t(EncodeJpeg(picture, 90).size())));
+  for (int limit : {kb90 / 3, kb90, kb90 * 3 / 2}) {
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    const EntryFileResult spec =
+        SaveEntryFile(picture, false, Path("photo.jpg"), Path("spec.jpg"), limit);
+    const EntryFileResult r =
+        SaveEntryFile(picture, false, Path("photo.jpg"), Path("entry.jpg"), limit, true);
+    EXPECT_TRUE(r.conforms);
+    EXPECT_TRUE(r.overLimitMessage.empty());
+    const std::vector<uint8_t> file = Bytes("entry.jpg");
+    EXPECT_LE(int64_t(file.size()), int64_t(limit) * 1024);
+    EXPECT_EQ(KbOfBytes(int64_t(file.size())), r.kb);
+    EXPECT_TRUE(DecodeAll(file).ok);
+    EXPECT_TRUE(HasMarker(file, 0xC0)) << "baseline";
+    EXPECT_FALSE(HasMarker(file, 0xC2)) << "not progressive";
+    EXPECT_GE(r.quality, spec.quality) << "optimised tables buy quality";
+    if (r.quality < 100) {
+      const auto next = EncodeJpegTuned(picture, {TableScaleOfQuality(r.quality + 1), false});
+      EXPECT_GT(int64_t(next.size()), int64_t(limit) * 1024) << "the next quality does not fit";
+    }
+    ASSERT_EQ(int(r.logLines.size()), r.encodings + 1);
+    for (int k = 0; k < r.encodings; ++k)
+      EXPECT_EQ(r.logLines[size_t(k)].rfind("FILE \"entry.jpg\" SAVED ", 0), 0u);
+    EXPECT_EQ(r.logLines.back().rfind("BEST QUALITY q= " + std::to_string(r.quality), 0), 0u)
+        << r.logLines.back();
+    EXPECT_NE(r.logLines.back().find(" kb unused of " + std::to_string(limit) + " kb"),
+              std::string::npos);
+    EXPECT_EQ(r.statusLine, SavedLine("entry.jpg", r.kb));
+  }
+  const EntryFileResult tiny = SaveEntryFile(picture, false, Path("a.jpg"), Path("tiny.jpg"), 1, true);
+  EXPECT_FALSE(tiny.conforms);
+  EXPECT_EQ(tiny.quality, 1);
+  EXPECT_EQ(tiny.overLimitMessage, OverLimitMessage("tiny.jpg", tiny.kb, 1));
 }
 
 }  // namespace

@@ -371,6 +371,46 @@ TEST_F(SettingsPage, BothLooksPlaceEveryControl) {
   }
 }
 
+TEST_F(SettingsPage, BestQualityBoxSitsBelowTheStartUpBoxAndRoundTrips) {
+  ReadRulesLines(State(), ClubRules);
+  ReadUserDataLines(State(), UserData);
+  struct Case {
+    const char* look;
+    bool before, tick;
+    int result;
+    bool after;
+  } cases[] = {{"banner", false, true, 1, true}, {"setup", true, false, 1, false},
+               {"setup", false, true, 2, false},  // cancel keeps the old choice
+               {"banner", true, true, 1, true}};
+  for (const Case& c : cases) {
+    State().BestQuality = c.before;
+    const int s = std::string(c.look) == "banner" ? 0 : 81;
+    ThenPage(
+        [&](TSettingsForm& f) {
+          SCOPED_TRACE(c.look);
+          EXPECT_FALSE(f.CheckBox2->isHidden());
+          EXPECT_EQ(f.CheckBox2->isChecked(), c.before);
+          EXPECT_EQ(S(f.CheckBox2->text()), "Best quality");
+          EXPECT_EQ(f.CheckBox2->geometry(), QRect(50, 400 - s, 165, 30));
+          EXPECT_GE(f.CheckBox2->y(), f.CheckBox1->geometry().bottom()) << "below the start-up box";
+          EXPECT_LT(f.CheckBox2->geometry().right(), f.Button1->x()) << "clear of the buttons";
+          EXPECT_LE(f.CheckBox2->geometry().bottom(), f.Panel1->geometry().bottom());
+          EXPECT_EQ(ColorOf(f.CheckBox2), PanelColor);
+          EXPECT_LE(f.CheckBox2->sizeHint().width(), 165) << "the caption fits";
+          f.CheckBox2->setChecked(c.tick);
+        },
+        c.result);
+    ShowSettingsPage(c.look);
+    EXPECT_EQ(State().BestQuality, c.after) << c.look;
+    EXPECT_EQ(State().WidthLimit, 1024) << "the other settings stay";
+  }
+  // The choice goes to the user data file and comes back.
+  const std::vector<std::string> lines = UserDataLines(State());
+  WorkState read;
+  ReadUserDataLines(read, lines);
+  EXPECT_TRUE(read.BestQuality);
+}
+
 TEST_F(SettingsPage, BannerIsShownUnscaledFromItsTopLeftCorner) {
   ThenPage(
       [](TSettingsForm& f) {

@@ -1,0 +1,81 @@
+#pragma once
+// The best-quality fit: a separable Lanczos3 reduction (after averaging whole blocks of pixels when
+// the reduction is 4 or more, which leaves at least 2 to the filter) whose footprint widens with the reduction
+// factor, so that every source pixel under an output pixel counts (the method of libvips' reduce
+// and Pillow). Pixel centres sit half a pixel in; weights are normalised and held in fixed point,
+// and each pass rounds to nearest and clamps. The horizontal pass runs on each source row as it
+// arrives, the vertical one as soon as an output row's source rows are in, so the whole source is
+// never needed at once. Sizes and the within-limits copy are as FitToLimits; nothing is enlarged.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "imaging/Raster.h"
+
+namespace kv {
+
+// FitToLimits' size and copy rule, reduced with Lanczos3. Both limits above 0.
+Bitmap LanczosFitToLimits(const Bitmap& source, int widthLimit, int heightLimit);
+
+// LanczosFitToLimits when best, else FitToLimits.
+Bitmap FitPicture(const Bitmap& source, int widthLimit, int heightLimit, bool best);
+
+namespace lanczos_detail {
+inline constexpr int WeightBits = 14;       // weights of one output pixel sum to 1 << WeightBits
+inline constexpr int IntermediateBits = 6;  // fraction bits kept between the two passes
+
+// The whole factor by which blocks of source pixels are averaged before the Lanczos3 reduction, for
+// speed: it leaves a reduction of 2 or more to the filter, which then still removes what the
+// blocks would alias.
+int BoxFactor(int sourceWidth, int sourceHeight, int width, int height);
+
+// Which source pixels each output pixel of one axis reads, and with what weights.
+struct Taps {
+  std::vector<int32_t> start, count;  // per output index
+  std::vector<int32_t> weights;       // count[i] weights per output index, maxCount apart
+  int maxCount = 0;
+  const int32_t* WeightsOf(int i) const { return weights.data() + size_t(i) * size_t(maxCount); }
+};
+// The Lanczos3 kernel: sinc(x) sinc(x / 3) within |x| < 3, else 0.
+double Lanczos3(double x);
+// The footprints and fixed-point weights for sourceLength to length pixels (length <= sourceLength).
+Taps PlanAxis(int sourceLength, int length);
+// The same with output pixel i centred on source position (i + 0.5) x scale.
+Taps PlanAxis(int sourceLength, int length, double scale);
+}  // namespace lanczos_detail
+
+// The Lanczos3 reduction fed with source rows in order (as RowStreamResampler): it keeps as many
+// horizontally reduced rows as one output row reads and hands each output row (width x 3 bytes,
+// valid during the call) to the sink once its last source row is in.
+class LanczosRowStream {
+ public:
+  using RowSink = std::function<void(int row, const uint8_t* pixels)>;
+  // sourceWidth and sourceHeight above 0; width and height from 1 to the source's.
+  LanczosRowStream(int sourceWidth, int sourceHeight, int width, int height, RowSink sink);
+  // Only output rows firstRow to endRow - 1 (a band, for splitting the work): source rows are then
+  // pushed from FirstSourceRow() on, and rows past the band's last are ignored.
+  LanczosRowStream(int sourceWidth, int sourceHeight, int width, int height, int firstRow,
+                   int endRow, RowSink sink);
+
+  // The next source row, top to bottom: sourceWidth pixels of bytesPerPixel (3 or 4) bytes.
+  void PushRow(const uint8_t* row, int bytesPerPixel);
+  int FirstSourceRow() const { return firstSourceRow_; }
+  int RowsEmitted() const { return emitted_ - firstRow_; }
+  bool Finished() const { return emitted_ == endRow_; }
+
+ private:
+  int sourceWidth_, sourceHeight_, width_, height_, firstRow_, endRow_, firstSourceRow_ = 0;
+  RowSink sink_;
+  lanczos_detail::Taps columns_, rows_;
+  void PushBoxRow(const uint8_t* row, int bytesPerPixel, int boxRowIndex);
+
+  int box_ = 1, boxWidth_ = 0, boxHeight_ = 0;
+  std::vector<uint32_t> sums_;    // column sums of the block row being gathered
+  std::vector<uint8_t> boxRow_;   // the averaged block row
+  std::vector<int16_t> ring_;  // rows_.maxCount horizontally reduced rows, width x 3 each
+  std::vector<int32_t> columnSums_;
+  std::vector<uint8_t> out_;
+  int pushed_ = 0, emitted_ = 0;
+};
+
+}  // namespace kv

@@ -1,0 +1,47 @@
+#pragma once
+// The best-quality size search: the finest quantisation whose entry is within the limit. First the
+// highest whole quality (1 to 100), found by splitting the range in three with two trials at a time
+// and then checking the qualities just above, since the size of a JPEG file does not always grow
+// with its quality; then the table scales between that quality and the next, one percent apart.
+// From quality 90, a 4:4:4 file is tried as well and kept only when it fits and is preferred. Last,
+// the scale goes down in tenths of a percent towards the next one.
+// Separate from the encoder, so that tests drive it with sizes of their own choosing.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "imaging/JpegCodec.h"
+
+namespace kv {
+
+inline constexpr int FullChromaFromQuality = 90;
+
+// The table scale (percent) that jpeg_set_quality uses for a whole quality from 1 to 100.
+int TableScaleOfQuality(int quality);
+// The quality a table scale stands for, as the log shows it: "90" for a whole quality's scale,
+// "90.5" between two, with one decimal.
+std::string QualityText(int tableScale);
+// The same for an encoding whose scale has tenths of a percent, to hundredths: "87.65".
+std::string QualityText(const TunedEncoding& encoding);
+
+struct BestSearchResult {
+  TunedEncoding encoding;  // the file to keep
+  int quality = 0;         // the highest whole quality within the limit (1 when none is)
+  int64_t bytes = 0;       // of the file to keep
+  int encodings = 0;
+  bool overLimit = false;  // even quality 1 is over the limit; the quality 1 file is kept
+};
+
+// Encodes each setting (the search asks for at most two at a time, which may run at once) and
+// returns their sizes in bytes, in the same order.
+using TrialBatch = std::function<std::vector<int64_t>(const std::vector<TunedEncoding>&)>;
+// Whether the 4:4:4 file is closer to the picture than the 4:2:0 one; asked only when both fit.
+using FullChromaPreferred =
+    std::function<bool(const TunedEncoding& full, const TunedEncoding& reduced)>;
+
+// limitBytes: the largest file allowed (the limit in kilobytes times 1024).
+BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
+                                   const FullChromaPreferred& preferFull);
+
+}  // namespace kv

@@ -1,0 +1,89 @@
+#include "saving/BestWriter.h"
+
+#include <cstdio>
+#include <map>
+#include <tuple>
+#include <utility>
+
+#include "imaging/JpegCodec.h"
+#include "imaging/Parallel.h"
+#include "platform/Error.h"
+#include "platform/Files.h"
+
+namespace kv {
+
+std::string BestTrialLine(const std::string& displayName, int64_t kb, const TunedEncoding& encoding) {
+  return "FILE \"" + displayName + "\" SAVED " + std::to_string(kb) +
+         " kb, q= " + QualityText(encoding);
+}
+
+std::string BestSummaryLine(const BestSearchResult& result, int limitKb) {
+  const int64_t unused = int64_t(limitKb) * 1024 - result.bytes;
+  char kb[32];
+  std::snprintf(kb, sizeof kb, "%.1f", double(unused) / 1024);
+  return "BEST QUALITY q= " + QualityText(result.encoding) + ", " +
+         (result.encoding.fullChroma ? "4:4:4" : "4:2:0") + ", " + kb + " kb unused of " +
+         std::to_string(limitKb) + " kb";
+}
+
+uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg) {
+  const Bitmap decoded =
+      DecodeJpeg(jpeg.data(), jpeg.size(), int64_t(picture.Width()) * picture.Height());
+  // Differences in brightness and the two colour differences (YCbCr, times 256), the colour ones
+  // counting a quarter: the eye sees detail in brightness, and the choice is about colour detail.
+  uint64_t sum = 0;
+  int pb = 0, db = 0;
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* p = RowAddress(picture, y, pb);
+    const uint8_t* d = RowAddress(decoded, y, db);
+    for (int x = 0; x < picture.Width(); ++x, p += pb, d += db) {
+      const int b = int(p[0]) - int(d[0]), g = int(p[1]) - int(d[1]), r = int(p[2]) - int(d[2]);
+      const int64_t luma = 77 * r + 150 * g + 29 * b;
+      const int64_t cb = -43 * r - 85 * g + 128 * b, cr = 128 * r - 107 * g - 21 * b;
+      sum += uint64_t(4 * luma * luma + cb * cb + cr * cr);
+    }
+  }
+  return sum;
+}
+
+BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
+                                         const std::string& path, const std::string& displayName,
+                                         const std::function<void(const std::string&)>& logLine,
+                                         const std::vector<JpegMarker>& markers, WriteMode mode) {
+  using Key = std::tuple<int, bool, int>;
+  auto key = [](const TunedEncoding& e) { return Key{e.tableScale, e.fullChroma, e.tenths}; };
+  std::map<Key, std::vector<uint8_t>> files;
+  auto trials = [&](const std::vector<TunedEncoding>& wanted) {
+    std::vector<std::vector<uint8_t>> encoded(wanted.size());
+    try {
+      RunInParts(int(wanted.size()),
+                 [&](int k) { encoded[size_t(k)] = EncodeJpegTuned(picture, wanted[size_t(k)], markers); });
+    } catch (const KvError& e) {
+      throw KvError(FileMessage(path, e.what()));
+    }
+    std::vector<int64_t> sizes;
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      sizes.push_back(int64_t(encoded[k].size()));
+      if (logLine)
+        logLine(BestTrialLine(displayName, KbOfBytes(sizes.back()), wanted[k]));
+      files[key(wanted[k])] = std::move(encoded[k]);
+    }
+    return sizes;
+  };
+  auto preferFull = [&](const TunedEncoding& full, const TunedEncoding& reduced) {
+    const auto& fullFile = files.at(key(full));
+    const auto& reducedFile = files.at(key(reduced));
+    uint64_t errors[2];
+    RunInParts(2, [&](int k) {
+      errors[k] = SquaredError(picture, k == 0 ? fullFile : reducedFile);
+    });
+    return errors[0] < errors[1];
+  };
+  const BestSearchResult result = SearchBestQuality(int64_t(limitKb) * 1024, trials, preferFull);
+  const std::vector<uint8_t>& kept =
+      files.at(key(result.encoding));
+  WriteFileAtomic(path, kept.data(), kept.size(), mode);
+  return result;
+}
+
+}  // namespace kv

@@ -1,0 +1,147 @@
+// The best-quality fit: normalised weights, flat pictures kept flat to the byte, little aliasing on a
+// zone plate, no resampling within the limits, and the same bytes streamed as whole.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "Pictures.h"
+#include "ZonePlate.h"
+#include "imaging/LanczosFit.h"
+#include "imaging/Resample.h"
+#include "platform/Error.h"
+
+namespace kv {
+namespace {
+
+using namespace lanczos_detail;
+
+bool SameBytes(const Bitmap& a, const Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  int ab = 0, bb = 0;
+  for (int y = 0; y < a.Height(); ++y) {
+    const uint8_t* ra = RowAddress(a, y, ab);
+    const uint8_t* rb = RowAddress(b, y, bb);
+    for (int x = 0; x < a.Width(); ++x)
+      for (int c = 0; c < 3; ++c)
+        if (ra[x * ab + c] != rb[x * bb + c]) return false;
+  }
+  return true;
+}
+
+TEST(LanczosFit, KernelIsOneAtZeroAndZeroAtOtherWholeNumbersAndBeyondThree) {
+  EXPECT_EQ(Lanczos3(0), 1);
+  for (double x : {1.0, 2.0, -1.0, -2.0}) EXPECT_NEAR(Lanczos3(x), 0, 1e-15) << x;
+  for (double x : {3.0, 3.5, -4.0, 100.0}) EXPECT_EQ(Lanczos3(x), 0) << x;
+  EXPECT_LT(Lanczos3(1.5), 0) << "the negative lobe";
+}
+
+TEST(LanczosFit, WeightsOfEveryOutputPixelSumToOneAndCoverItsFootprint) {
+  struct Case {
+    int source, length;
+  } cases[] = {{6000, 1400}, {4500, 1050}, {1401, 1400}, {1051, 1050}, {7, 1}, {100, 33},
+               {10, 10},     {3, 2},       {1000, 999}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + " to " + std::to_string(c.length));
+    const Taps taps = PlanAxis(c.source, c.length);
+    const double factor = std::max(1.0, double(c.source) / c.length);
+    for (int i = 0; i < c.length; ++i) {
+      const int32_t* w = taps.WeightsOf(i);
+      int64_t sum = 0;
+      for (int k = 0; k < taps.count[size_t(i)]; ++k) sum += w[k];
+      ASSERT_EQ(sum, 1 << WeightBits) << "output " << i;
+      ASSERT_GE(taps.start[size_t(i)], 0);
+      ASSERT_LE(taps.start[size_t(i)] + taps.count[size_t(i)], c.source);
+      // Away from the edges the footprint is the whole support: 3 x the factor on each side.
+      const double centre = (i + 0.5) * c.source / c.length;
+      if (centre > 3 * factor + 1 && centre < c.source - 3 * factor - 1)
+        ASSERT_GE(taps.count[size_t(i)], int(2 * 3 * factor) - 1) << "output " << i;
+    }
+  }
+  // The same size is a copy: one weight of one per pixel that counts.
+  const Taps same = PlanAxis(9, 9);
+  for (int i = 0; i < 9; ++i)
+    for (int k = 0; k < same.count[size_t(i)]; ++k)
+      EXPECT_EQ(same.WeightsOf(i)[k], same.start[size_t(i)] + k == i ? 1 << WeightBits : 0);
+}
+
+TEST(LanczosFit, FlatPicturesStayFlatToTheByte) {
+  struct Case {
+    int width, height, widthLimit, heightLimit, bpp;
+  } cases[] = {{640, 480, 140, 105, 3}, {333, 251, 120, 90, 4}, {50, 700, 30, 30, 3},
+               {1401, 1050, 1400, 1050, 3}};
+  for (const Case& c : cases)
+    for (int value : {0, 1, 127, 254, 255}) {
+      Bitmap flat(c.width, c.height, c.bpp);
+      std::fill(flat.Data(), flat.Data() + size_t(flat.BytesPerLine()) * size_t(c.height),
+                uint8_t(value));
+      const Bitmap fitted = LanczosFitToLimits(flat, c.widthLimit, c.heightLimit);
+      ASSERT_LE(fitted.Width(), c.widthLimit);
+      int bpp = 0;
+      for (int y = 0; y < fitted.Height(); ++y) {
+        const uint8_t* row = RowAddress(fitted, y, bpp);
+        for (int x = 0; x < fitted.Width() * 3; ++x)
+          ASSERT_EQ(row[x], value) << c.width << "x" << c.height << " at " << x << "," << y;
+      }
+    }
+}
+
+TEST(LanczosFit, ZonePlateAliasesLittleWhereTheBilinearFitAliasesMuch) {
+  const int w = 1800, h = 1350;
+  const Bitmap plate = testing::ZonePlate(w, h);
+  const double lanczos = testing::AliasingFigure(LanczosFitToLimits(plate, 420, 315), w, h);
+  const double bilinear = testing::AliasingFigure(FitToLimits(plate, 420, 315), w, h);
+  // On a 6000 x 4500 plate fitted to 1400 x 1050 this figure is 4.8 for libvips' reduce (Lanczos3),
+  // 5.0 for its thumbnail and 4.55 for ImageMagick's -resize; twice libvips' is the most allowed.
+  EXPECT_LT(lanczos, 6.0);
+  EXPECT_GT(bilinear, 30) << "the figure does see aliasing";
+}
+
+TEST(LanczosFit, PicturesWithinTheLimitsAreNotResampled) {
+  std::mt19937 rng(5);
+  for (int bpp : {3, 4}) {
+    const Bitmap picture = testing::RandomPicture(rng, 120, 90, bpp);
+    for (auto [wl, hl] : {std::pair{120, 90}, {200, 90}, {120, 400}}) {
+      const Bitmap fitted = LanczosFitToLimits(picture, wl, hl);
+      EXPECT_EQ(fitted.BytesPerPixel(), 3);
+      EXPECT_TRUE(SameBytes(fitted, picture)) << bpp << " " << wl << "x" << hl;
+    }
+  }
+}
+
+TEST(LanczosFit, StreamedRowsGiveTheSameBytesAsTheWholePicture) {
+  std::mt19937 rng(11);
+  struct Case {
+    int width, height, widthLimit, heightLimit, bpp;
+  } cases[] = {{900, 700, 200, 150, 3}, {700, 900, 200, 150, 4}, {1201, 801, 1200, 800, 3},
+               {64, 2000, 40, 100, 3},  {2000, 20, 99, 7, 3},    {1003, 757, 100, 75, 4},
+               {2503, 1999, 400, 300, 3}};
+  for (const Case& c : cases) {
+    const Bitmap picture = testing::RandomPicture(rng, c.width, c.height, c.bpp);
+    const Bitmap whole = LanczosFitToLimits(picture, c.widthLimit, c.heightLimit);
+    const PictureSize size = FittedSize(c.width, c.height, c.widthLimit, c.heightLimit);
+    Bitmap streamed(size.width, size.height);
+    int bpp = 0, sb = 0, lastRow = -1;
+    LanczosRowStream stream(c.width, c.height, size.width, size.height,
+                            [&](int i, const uint8_t* pixels) {
+                              EXPECT_EQ(i, lastRow + 1);
+                              lastRow = i;
+                              std::copy(pixels, pixels + size.width * 3, RowAddress(streamed, i, bpp));
+                            });
+    for (int y = 0; y < c.height; ++y) stream.PushRow(RowAddress(picture, y, sb), c.bpp);
+    EXPECT_TRUE(stream.Finished());
+    EXPECT_TRUE(SameBytes(whole, streamed)) << c.width << "x" << c.height;
+  }
+}
+
+TEST(LanczosFit, RefusesToEnlargeOrTakeTooManyRows) {
+  EXPECT_THROW(LanczosRowStream(10, 10, 11, 10, [](int, const uint8_t*) {}), KvError);
+  EXPECT_THROW(LanczosRowStream(0, 10, 1, 1, [](int, const uint8_t*) {}), KvError);
+  LanczosRowStream stream(2, 1, 1, 1, [](int, const uint8_t*) {});
+  const uint8_t row[6] = {};
+  stream.PushRow(row, 3);
+  EXPECT_THROW(stream.PushRow(row, 3), KvError);
+}
+
+}  // namespace
+}  // namespace kv

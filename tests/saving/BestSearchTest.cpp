@@ -1,0 +1,158 @@
+// The best-quality search driven by sizes made up for each case: the finest table scale within the
+// limit, found with few trials at a time, on curves that do not always grow with the quality.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "saving/BestSearch.h"
+#include "saving/SizeSearch.h"
+
+namespace kv {
+namespace {
+
+// A made-up encoder: size in bytes for a table scale (and chroma), recording what it was asked.
+struct FakeEncoder {
+  std::function<int64_t(double scale, bool full)> size;  // the scale with its tenths
+  std::vector<std::vector<TunedEncoding>> batches;
+  TrialBatch Trials() {
+    return [this](const std::vector<TunedEncoding>& wanted) {
+      batches.push_back(wanted);
+      std::vector<int64_t> sizes;
+      for (const TunedEncoding& e : wanted) sizes.push_back(size(e.tableScale - e.tenths / 10.0, e.fullChroma));
+      return sizes;
+    };
+  }
+  int Trials(bool full) const {
+    int n = 0;
+    for (const auto& b : batches)
+      for (const TunedEncoding& e : b) n += e.fullChroma == full;
+    return n;
+  }
+};
+
+// Smaller scales (finer tables) give larger files, as a photograph does.
+int64_t Smooth(double scale) { return 400000 - std::llround(60 * scale); }
+
+// The finest scale whose size fits, by trying them all.
+int FinestByHand(const std::function<int64_t(double)>& size, int64_t limit) {
+  for (int s = 0; s <= 5000; ++s)
+    if (size(s) <= limit) return s;
+  return -1;
+}
+
+TEST(BestSearch, QualityTextsAndScales) {
+  struct Case {
+    int quality, scale;
+  } whole[] = {{1, 5000}, {2, 2500}, {10, 500}, {33, 151}, {34, 147}, {49, 102},
+               {50, 100}, {75, 50},   {90, 20},  {100, 0}};
+  for (const Case& c : whole) {
+    EXPECT_EQ(TableScaleOfQuality(c.quality), c.scale);
+    EXPECT_EQ(QualityText(c.scale), std::to_string(c.quality));
+  }
+  EXPECT_EQ(QualityText(19), "90.5");
+  EXPECT_EQ(QualityText(1), "99.5");
+  EXPECT_EQ(QualityText(101), "49.5");
+  EXPECT_EQ(QualityText(3000), "1.7");
+  EXPECT_EQ(QualityText(TunedEncoding{24, false, 5}), "88.25") << "scale 23.5";
+  EXPECT_EQ(QualityText(TunedEncoding{25, false, 3}), "87.65") << "scale 24.7";
+  EXPECT_EQ(QualityText(TunedEncoding{150, false, 5}), "33.44") << "scale 149.5";
+  EXPECT_EQ(QualityText(TunedEncoding{20, true, 0}), "90");
+}
+
+TEST(BestSearch, FindsTheFinestScaleThatFitsOnMonotoneCurves) {
+  for (int64_t limit : {100000, 250000, 300000, 350000, 398000, 399500, 150000}) {
+    FakeEncoder fake{[](double s, bool full) { return Smooth(s) + (full ? 50000 : 0); }};
+    const BestSearchResult r = SearchBestQuality(limit, fake.Trials(), nullptr);
+    EXPECT_EQ(r.encoding.tableScale, FinestByHand(Smooth, limit)) << limit;
+    EXPECT_FALSE(r.encoding.fullChroma);
+    EXPECT_FALSE(r.overLimit);
+    const double scale = r.encoding.tableScale - r.encoding.tenths / 10.0;
+    EXPECT_EQ(r.bytes, Smooth(scale));
+    EXPECT_GT(Smooth(scale - 0.1), limit) << "a tenth of a percent finer does not fit";
+    EXPECT_LE(r.bytes, limit);
+    EXPECT_EQ(TableScaleOfQuality(r.quality) >= r.encoding.tableScale, true);
+    EXPECT_GT(Smooth(TableScaleOfQuality(r.quality + 1)), limit) << "the next whole quality";
+    for (const auto& b : fake.batches) EXPECT_LE(b.size(), 2u) << "two trials at a time";
+    EXPECT_LE(r.encodings, MaxEncodings) << "no more than the default search may make";
+  }
+}
+
+TEST(BestSearch, NeighboursCatchAQualityThatFitsAboveOneThatDoesNot) {
+  // Quality 93 is smaller than 92 and 91: a plain bisection stopping at 90 or 91 would miss it.
+  std::map<int, int64_t> bumps = {{TableScaleOfQuality(91), 310000},
+                                  {TableScaleOfQuality(92), 320000},
+                                  {TableScaleOfQuality(93), 290000}};
+  auto size = [&](double s) -> int64_t {
+    if (s == std::floor(s) && bumps.count(int(s))) return bumps[int(s)];
+    return s > TableScaleOfQuality(93) ? 250000 + (s < 100 ? (100 - s) * 500 : 0) : 400000;
+  };
+  ASSERT_LE(size(TableScaleOfQuality(90)), 300000);
+  FakeEncoder fake{[&](double s, bool) { return size(s); }};
+  const BestSearchResult r = SearchBestQuality(300000, fake.Trials(), nullptr);
+  EXPECT_EQ(r.quality, 93);
+  EXPECT_LE(r.bytes, 300000);
+  EXPECT_EQ(r.bytes, size(r.encoding.tableScale - r.encoding.tenths / 10.0));
+}
+
+TEST(BestSearch, LimitBelowQualityOneKeepsQualityOneOverTheLimit) {
+  FakeEncoder fake{[](double s, bool) { return Smooth(s); }};
+  const BestSearchResult r = SearchBestQuality(1000, fake.Trials(), nullptr);
+  EXPECT_TRUE(r.overLimit);
+  EXPECT_EQ(r.quality, 1);
+  EXPECT_EQ(r.encoding.tableScale, 5000);
+  EXPECT_EQ(r.bytes, Smooth(5000));
+  EXPECT_EQ(fake.Trials(true), 0);
+}
+
+TEST(BestSearch, LimitAboveQualityHundredTakesAllOnesTablesAndAsksAboutFullChroma) {
+  for (bool prefer : {false, true}) {
+    FakeEncoder fake{[](double s, bool full) { return Smooth(s) + (full ? 1000 : 0); }};
+    int asked = 0;
+    const BestSearchResult r =
+        SearchBestQuality(10'000'000, fake.Trials(), [&](const TunedEncoding& full, const TunedEncoding& reduced) {
+          ++asked;
+          EXPECT_TRUE(full.fullChroma);
+          EXPECT_EQ(full.tableScale, 0);
+          EXPECT_EQ(reduced.tableScale, 0);
+          return prefer;
+        });
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.quality, 100);
+    EXPECT_EQ(r.encoding.tableScale, 0);
+    EXPECT_EQ(r.encoding.fullChroma, prefer);
+    EXPECT_EQ(r.bytes, Smooth(0) + (prefer ? 1000 : 0));
+    EXPECT_FALSE(r.overLimit);
+  }
+}
+
+TEST(BestSearch, FullChromaOnlyFromQualityNinetyAndOnlyWhenItFits) {
+  struct Case {
+    int64_t limit;
+    int64_t fullExtra;  // how much larger a 4:4:4 file is
+    bool expectFull;
+  } cases[] = {
+      {Smooth(TableScaleOfQuality(80)), 0, false},      // below 90: never tried
+      {Smooth(TableScaleOfQuality(95)), 300, true},     // fits at 90 or more: preferred
+      {Smooth(TableScaleOfQuality(91)), 200000, false}, // would need quality below 90
+  };
+  for (const Case& c : cases) {
+    FakeEncoder fake{[&](double s, bool full) { return Smooth(s) + (full ? c.fullExtra : 0); }};
+    const BestSearchResult r = SearchBestQuality(
+        c.limit, fake.Trials(), [](const TunedEncoding&, const TunedEncoding&) { return true; });
+    SCOPED_TRACE(c.limit);
+    EXPECT_EQ(r.encoding.fullChroma, c.expectFull);
+    EXPECT_LE(r.bytes, c.limit);
+    for (const auto& b : fake.batches)
+      for (const TunedEncoding& e : b)
+        if (e.fullChroma) EXPECT_LE(e.tableScale, TableScaleOfQuality(90));
+    if (c.limit < Smooth(TableScaleOfQuality(90))) EXPECT_EQ(fake.Trials(true), 0);
+    if (c.expectFull) {
+      const auto finest = FinestByHand([&](int s) { return Smooth(s) + c.fullExtra; }, c.limit);
+      EXPECT_EQ(r.encoding.tableScale, finest);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kv
