@@ -20,7 +20,7 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv) {
   auto application = std::make_unique<QApplication>(argc, argv);
   SetCommandLine(argc, argv);
   QApplication::setApplicationName("Kestrovane");
-  QApplication::setApplicationDisplayName("Kestrovane");
+  // No display name: the window system would append it to every caption.
   QGuiApplication::setDesktopFileName(DesktopId);
   QApplication::setWindowIcon(ProgramIcon());
   return application;

@@ -20,7 +20,7 @@
 namespace {
 
 const kv::Bitmap& Large() {
-  static const kv::Bitmap picture = kv::testing::PhotoLike(6000, 4000, 3);
+  static const kv::Bitmap picture = kv::test::PhotoLike(6000, 4000, 3);
   return picture;
 }
 

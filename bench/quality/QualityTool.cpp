@@ -98,13 +98,13 @@ int main(int argc, char** argv) {
   const std::string what = argc > 1 ? argv[1] : "";
   try {
     if (what == "zoneplate" && argc == 5) {
-      WritePpm(kv::testing::ZonePlate(std::atoi(argv[2]), std::atoi(argv[3])), argv[4]);
+      WritePpm(kv::test::ZonePlate(std::atoi(argv[2]), std::atoi(argv[3])), argv[4]);
     } else if (what == "fit" && argc == 7) {
       const kv::Bitmap in = ReadPpm(argv[5]);
       const int wl = std::atoi(argv[3]), hl = std::atoi(argv[4]);
       WritePpm(kv::FitPicture(in, wl, hl, std::string(argv[2]) == "best"), argv[6]);
     } else if (what == "aliasing" && argc == 5) {
-      std::printf("%.2f\n", kv::testing::AliasingFigure(ReadPpm(argv[2]), std::atoi(argv[3]),
+      std::printf("%.2f\n", kv::test::AliasingFigure(ReadPpm(argv[2]), std::atoi(argv[3]),
                                                         std::atoi(argv[4])));
     } else if (what == "ssim" && argc == 4) {
       std::printf("%.5f\n", Ssim(ReadPpm(argv[2]), ReadPpm(argv[3])));

@@ -14,7 +14,7 @@
 #include "saving/EntryMetadata.h"
 #include "saving/EntryWriter.h"
 
-namespace kv::clitest {
+namespace kv::test {
 namespace {
 
 Bytes Photo(int width, int height) {
@@ -110,4 +110,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
-}  // namespace kv::clitest
+}  // namespace kv::test

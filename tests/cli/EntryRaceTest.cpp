@@ -14,7 +14,7 @@
 #include "cli/Setup.h"
 #include "platform/Files.h"
 
-namespace kv::clitest {
+namespace kv::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -119,4 +119,4 @@ TEST_F(EntryRace, FileSizeLimitGivesAMessageAndNoTemporaryFile) {
 }
 
 }  // namespace
-}  // namespace kv::clitest
+}  // namespace kv::test

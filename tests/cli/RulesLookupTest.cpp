@@ -6,7 +6,7 @@
 
 #include "CliFixture.h"
 
-namespace kv::clitest {
+namespace kv::test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -68,4 +68,4 @@ TEST_F(CliRulesLookup, NoRulesFileAnywhereSaysWhereOneBelongs) {
 }
 
 }  // namespace
-}  // namespace kv::clitest
+}  // namespace kv::test

@@ -9,7 +9,7 @@
 
 #include "imaging/Raster.h"
 
-namespace kv::testing {
+namespace kv::test {
 
 inline double ZonePlateScale(int width, int height) {
   return 2 * std::hypot(width / 2.0, height / 2.0);  // the frequency at r is r / scale
@@ -51,4 +51,4 @@ inline double AliasingFigure(const Bitmap& fitted, int sourceWidth, int sourceHe
   return count ? std::sqrt(sum / double(count)) : 0;
 }
 
-}  // namespace kv::testing
+}  // namespace kv::test

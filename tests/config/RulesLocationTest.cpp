@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
 class RulesLookupOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = testing::FreshTestFolder("kv-rules-lookup");
+    dir_ = test::FreshTestFolder("kv-rules-lookup");
     program_ = (dir_ / "bin" / "kestrovane").string();
     folders_ = {(dir_ / "home").string(), (dir_ / "sys1").string() + ":" + (dir_ / "sys2").string(),
                 "/nonexistent-home"};

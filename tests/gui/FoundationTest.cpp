@@ -231,7 +231,7 @@ TEST_F(Foundation, TabFollowsTheTabOrderOfPlaceEdit) {
   PlaceEdit(e[0], "a", 20, 20, 100, 30, clBlack, 3);
   PlaceEdit(e[1], "b", 20, 60, 100, 30, clBlack, 1);
   PlaceEdit(e[2], "c", 20, 100, 100, 30, clBlack, 2);
-  PlaceButton(form->Button1, "save", 20, 150, 60, 30, clBlack, 6);
+  PlaceButton(form->Button1, "save", 20, 150, 60, 30, clBlack, ModalResult::Yes);
   form->show();
   form->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form));

@@ -88,9 +88,9 @@ TEST(LanczosFit, FlatPicturesStayFlatToTheByte) {
 
 TEST(LanczosFit, ZonePlateAliasesLittleWhereTheBilinearFitAliasesMuch) {
   const int w = 1800, h = 1350;
-  const Bitmap plate = testing::ZonePlate(w, h);
-  const double lanczos = testing::AliasingFigure(LanczosFitToLimits(plate, 420, 315), w, h);
-  const double bilinear = testing::AliasingFigure(FitToLimits(plate, 420, 315), w, h);
+  const Bitmap plate = test::ZonePlate(w, h);
+  const double lanczos = test::AliasingFigure(LanczosFitToLimits(plate, 420, 315), w, h);
+  const double bilinear = test::AliasingFigure(FitToLimits(plate, 420, 315), w, h);
   // On a 6000 x 4500 plate fitted to 1400 x 1050 this figure is 4.8 for libvips' reduce (Lanczos3),
   // 5.0 for its thumbnail and 4.55 for ImageMagick's -resize; twice libvips' is the most allowed.
   EXPECT_LT(lanczos, 6.0);
@@ -100,7 +100,7 @@ TEST(LanczosFit, ZonePlateAliasesLittleWhereTheBilinearFitAliasesMuch) {
 TEST(LanczosFit, PicturesWithinTheLimitsAreNotResampled) {
   std::mt19937 rng(5);
   for (int bpp : {3, 4}) {
-    const Bitmap picture = testing::RandomPicture(rng, 120, 90, bpp);
+    const Bitmap picture = test::RandomPicture(rng, 120, 90, bpp);
     for (auto [wl, hl] : {std::pair{120, 90}, {200, 90}, {120, 400}}) {
       const Bitmap fitted = LanczosFitToLimits(picture, wl, hl);
       EXPECT_EQ(fitted.BytesPerPixel(), 3);
@@ -117,7 +117,7 @@ TEST(LanczosFit, StreamedRowsGiveTheSameBytesAsTheWholePicture) {
                {64, 2000, 40, 100, 3},  {2000, 20, 99, 7, 3},    {1003, 757, 100, 75, 4},
                {2503, 1999, 400, 300, 3}};
   for (const Case& c : cases) {
-    const Bitmap picture = testing::RandomPicture(rng, c.width, c.height, c.bpp);
+    const Bitmap picture = test::RandomPicture(rng, c.width, c.height, c.bpp);
     const Bitmap whole = LanczosFitToLimits(picture, c.widthLimit, c.heightLimit);
     const PictureSize size = FittedSize(c.width, c.height, c.widthLimit, c.heightLimit);
     Bitmap streamed(size.width, size.height);

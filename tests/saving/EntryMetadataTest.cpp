@@ -80,12 +80,12 @@ TEST(EntryCopy, APositionInXmpCountsAsAPosition) {
 
 class EntryMarkersTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = testing::FreshTestFolder("kv-meta"); }
+  void SetUp() override { dir_ = test::FreshTestFolder("kv-meta"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   // The markers of the entry written for the rule.
   std::vector<test::Marker> Entry(const SourceMetadata& source, MetadataRule rule, bool embed,
                                   EntryFileResult* result = nullptr, int limitKb = 200) {
-    const Bitmap picture = testing::PhotoLike(120, 80, 7);
+    const Bitmap picture = test::PhotoLike(120, 80, 7);
     const std::string path = (dir_ / "entry.jpg").string();
     EntryFileResult r = SaveEntryFile(picture, false, "source.jpg", path, limitKb,
                                       MarkersForEntry(source, rule, embed, 120, 80));
@@ -154,7 +154,7 @@ TEST_F(EntryMarkersTest, KeptMetadataCountsInTheSizeLimit) {
   saved.app1.push_back(test::ExifMarker(block).second);
   SourceMetadata source;
   ExamineMarkers(saved, JpegColour::kColour, false, source);
-  const Bitmap picture = testing::PhotoLike(400, 300, 3);
+  const Bitmap picture = test::PhotoLike(400, 300, 3);
   const int limit = 80;
   const std::string path = (dir_ / "big.jpg").string();
   const EntryFileResult kept =
