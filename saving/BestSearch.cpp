@@ -30,7 +30,7 @@ std::string QualityText(const TunedEncoding& e) {
   // Hundredths: a tenth of a percent of scale is 0.05 of a quality from 50 up.
   const double scale = e.tableScale - e.tenths / 10.0;
   const long hundredths = std::lround(scale > 100 ? 500000 / scale : 10000 - 50 * scale);
-  char text[16];
+  char text[48];
   std::snprintf(text, sizeof text, "%ld.%02ld", hundredths / 100, hundredths % 100);
   std::string shown = text;
   while (shown.back() == '0') shown.pop_back();

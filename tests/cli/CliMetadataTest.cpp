@@ -83,8 +83,9 @@ TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
       ASSERT_TRUE(exif);
       EXPECT_TRUE(exif->gps.empty()) << c.label;
     }
-    if (s.Metadata == MetadataRule::Strip)
+    if (s.Metadata == MetadataRule::Strip) {
       EXPECT_TRUE(code != 0xE1 && code != 0xE2 && code != 0xED && code != 0xFE) << std::hex << code;
+    }
   }
 }
 

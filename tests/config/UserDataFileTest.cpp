@@ -179,7 +179,9 @@ TEST_F(UserDataTest, BestQualityLineIsWrittenWhenChosenAndReadBack) {
     const Lines written = ReadTextLines(w.UserDataPath);
     const auto at = std::find(written.begin(), written.end(), "best quality = yes");
     EXPECT_EQ(at != written.end(), best) << "the line is left out when not chosen";
-    if (best) EXPECT_EQ(*(at - 1), "show setup page = false") << "after the start-up choice";
+    if (best) {
+      EXPECT_EQ(*(at - 1), "show setup page = false") << "after the start-up choice";
+    }
     WorkState r;
     r.UserDataPath = w.UserDataPath;
     ReadUserDataFile(r);

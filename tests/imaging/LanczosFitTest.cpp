@@ -54,8 +54,9 @@ TEST(LanczosFit, WeightsOfEveryOutputPixelSumToOneAndCoverItsFootprint) {
       ASSERT_LE(taps.start[size_t(i)] + taps.count[size_t(i)], c.source);
       // Away from the edges the footprint is the whole support: 3 x the factor on each side.
       const double centre = (i + 0.5) * c.source / c.length;
-      if (centre > 3 * factor + 1 && centre < c.source - 3 * factor - 1)
+      if (centre > 3 * factor + 1 && centre < c.source - 3 * factor - 1) {
         ASSERT_GE(taps.count[size_t(i)], int(2 * 3 * factor) - 1) << "output " << i;
+      }
     }
   }
   // The same size is a copy: one weight of one per pixel that counts.

@@ -14,7 +14,7 @@ namespace {
 // A made-up encoder: size in bytes for a table scale (and chroma), recording what it was asked.
 struct FakeEncoder {
   std::function<int64_t(double scale, bool full)> size;  // the scale with its tenths
-  std::vector<std::vector<TunedEncoding>> batches;
+  std::vector<std::vector<TunedEncoding>> batches{};
   TrialBatch Trials() {
     return [this](const std::vector<TunedEncoding>& wanted) {
       batches.push_back(wanted);
@@ -145,8 +145,12 @@ TEST(BestSearch, FullChromaOnlyFromQualityNinetyAndOnlyWhenItFits) {
     EXPECT_LE(r.bytes, c.limit);
     for (const auto& b : fake.batches)
       for (const TunedEncoding& e : b)
-        if (e.fullChroma) EXPECT_LE(e.tableScale, TableScaleOfQuality(90));
-    if (c.limit < Smooth(TableScaleOfQuality(90))) EXPECT_EQ(fake.Trials(true), 0);
+        if (e.fullChroma) {
+          EXPECT_LE(e.tableScale, TableScaleOfQuality(90));
+        }
+    if (c.limit < Smooth(TableScaleOfQuality(90))) {
+      EXPECT_EQ(fake.Trials(true), 0);
+    }
     if (c.expectFull) {
       const auto finest = FinestByHand([&](int s) { return Smooth(s) + c.fullExtra; }, c.limit);
       EXPECT_EQ(r.encoding.tableScale, finest);

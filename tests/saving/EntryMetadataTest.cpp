@@ -62,7 +62,10 @@ TEST(EntryCopy, OnlyUnchangedPixelsWithNothingForbiddenAreCopied) {
 }
 
 TEST(EntryCopy, APositionInXmpCountsAsAPosition) {
-  const std::string head = std::string("http://ns.adobe.com/xap/1.0/") + '\0' + "<x:xmpmeta><rdf:Description ";
+  // Built in steps: GCC 12 warns falsely about one long concatenation with a NUL in it.
+  std::string head = "http://ns.adobe.com/xap/1.0/";
+  head.push_back('\0');
+  head.append("<x:xmpmeta><rdf:Description ");
   const struct {
     std::string xmp;
     bool copied;

@@ -80,13 +80,17 @@ TEST(TrialRunner, SameTrialsAsEncodingEachWhenAsked) {
         TrialRunner runner(limit, 1000000, encoder.Function(), ahead);
         run = Search(limit, [&](int q) { return runner.Kb(q); });
         last = runner.Bytes(run.result.quality);
-        if (!ahead) EXPECT_EQ(runner.Encodings(), runner.Asked());
+        if (!ahead) {
+          EXPECT_EQ(runner.Encodings(), runner.Asked());
+        }
       }  // an encoding ahead still running has stopped
       EXPECT_EQ(run.asked, plain.asked);
       EXPECT_EQ(run.logged, plain.logged);
       EXPECT_EQ(run.result.quality, plain.result.quality);
       ASSERT_EQ(int64_t(last.size()), encoder.sizes.at(plain.result.quality) * 1024);
-      if (!last.empty()) EXPECT_EQ(last.front(), uint8_t(plain.result.quality));
+      if (!last.empty()) {
+        EXPECT_EQ(last.front(), uint8_t(plain.result.quality));
+      }
       for (const auto& [q, times] : encoder.encoded) EXPECT_EQ(times, 1) << "quality " << q;
     }
   }
