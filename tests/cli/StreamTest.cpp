@@ -45,6 +45,7 @@ test::JpegSpec Recipe(int w, int h, test::JpegKind kind = test::JpegKind::kColou
 void ExpectSamePixels(const Bitmap& a, const Bitmap& b) {
   ASSERT_EQ(a.Width(), b.Width());
   ASSERT_EQ(a.Height(), b.Height());
+  if (a.Width() == 0) return;  // no rows to compare (and no row memory for memcmp)
   for (int y = 0; y < a.Height(); ++y) {
     int bpp = 0;
     ASSERT_EQ(std::memcmp(RowAddress(a, y, bpp), RowAddress(b, y, bpp), size_t(a.Width()) * 3), 0)
