@@ -7,11 +7,11 @@
 
 #include "app/Startup.h"
 #include "config/RulesLocation.h"
-#include "forms/Windows.h"
-#include "display/StartPlacement.h"
 #include "dialogs/HelpPage.h"
 #include "display/FullScreen.h"
+#include "display/StartPlacement.h"
 #include "forms/MainFormDesign.h"
+#include "forms/Windows.h"
 #include "imaging/Canvas.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
@@ -29,8 +29,12 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent) {
   connect(Button3, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
 }
 
-std::string TMainForm::StatusText() const { return StatusBar->Line(); }
-void TMainForm::SetStatusText(const std::string& text) { StatusBar->SetLine(text); }
+std::string TMainForm::StatusText() const {
+  return StatusBar->Line();
+}
+void TMainForm::SetStatusText(const std::string& text) {
+  StatusBar->SetLine(text);
+}
 
 bool TMainForm::event(QEvent* e) {
   if (e->type() == QEvent::WindowActivate) Guarded([this] { FormActivate(); });
@@ -108,8 +112,14 @@ void TMainForm::WindowSetUp() {
   State.FieldCount = 0;
 }
 
-WorkState& State() { return App().MainForm->State; }
-DisplayState& Display() { return App().MainForm->Display; }
-TMainForm& MainForm() { return *App().MainForm; }
+WorkState& State() {
+  return App().MainForm->State;
+}
+DisplayState& Display() {
+  return App().MainForm->Display;
+}
+TMainForm& MainForm() {
+  return *App().MainForm;
+}
 
 }  // namespace kv

@@ -1,17 +1,19 @@
 #include "app/PictureLoading.h"
 
-#include "forms/MainForm.h"
 #include "app/StepBar.h"
 #include "core/Workflow.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
+#include "forms/MainForm.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
 
 namespace kv {
 
 namespace {
-bool IsPictureExtension(const std::string& ext) { return ext == ".jpg" || ext == ".bmp"; }
+bool IsPictureExtension(const std::string& ext) {
+  return ext == ".jpg" || ext == ".bmp";
+}
 
 // The workflow reads the picture whole before it changes the state, so a failed read leaves
 // everything as it was.

@@ -1,8 +1,8 @@
 #pragma once
 // Loading a picture into the working picture: through the open dialog (step 1 and Ctrl+L) and the
 // picture named on the command line at start-up. Both refuse other kinds than ".jpg" and ".bmp"
-// with "Illegal file <path>"; a file that cannot be read raises KvError naming it, before any of the
-// working state has changed.
+// with "Illegal file <path>"; a file that cannot be read raises KvError naming it, before any of
+// the working state has changed.
 #include <string>
 
 #include "imaging/Raster.h"

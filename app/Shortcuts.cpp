@@ -2,16 +2,16 @@
 // clearing, loading and saving from any step. Nothing happens while the settings are incomplete.
 #include <exception>
 
-#include "forms/MainForm.h"
 #include "app/PictureLoading.h"
 #include "app/StepActions.h"
 #include "app/StepBar.h"
-#include "forms/Windows.h"
 #include "config/SettingsForm.h"
 #include "dialogs/HelpPage.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "platform/Pointer.h"
 #include "saving/SaveEntry.h"
 
@@ -47,10 +47,14 @@ void BackToStep2() {
 
 void Undo() {
   switch (State().Step) {
-    case 2: return UndoStep(2, StepRow::Step2);
-    case 3: return BackToStep2();
-    case 4: return UndoStep(4, StepRow::Step3);
-    case 5: return UndoStep(5, StepRow::Step4);
+    case 2:
+      return UndoStep(2, StepRow::Step2);
+    case 3:
+      return BackToStep2();
+    case 4:
+      return UndoStep(4, StepRow::Step3);
+    case 5:
+      return UndoStep(5, StepRow::Step4);
   }
 }
 
@@ -83,13 +87,15 @@ void SaveFromAnyStep() {
   HourGlass busy;
   const BitmapPtr pictureBefore = s.WorkBitmap, undoBefore = s.UndoBitmap;
   const bool undoAvailableBefore = s.UndoAvailable;
-  const bool resized = s.WorkBitmap->Width() > s.WidthLimit || s.WorkBitmap->Height() > s.HeightLimit;
+  const bool resized =
+      s.WorkBitmap->Width() > s.WidthLimit || s.WorkBitmap->Height() > s.HeightLimit;
   if (resized) {
     s.UndoBitmap = MakeBitmap(CopyBitmap24(*s.WorkBitmap));
     Work().Fit();
     Info();
   }
-  if (SaveEntry() == SaveOutcome::Saved) return SetStep(StepRow::Step5AfterSave);  // whatever the step was
+  if (SaveEntry() == SaveOutcome::Saved)
+    return SetStep(StepRow::Step5AfterSave);  // whatever the step was
   if (resized) {
     s.WorkBitmap = pictureBefore;
     s.UndoBitmap = undoBefore;
@@ -102,13 +108,20 @@ void SaveFromAnyStep() {
 void TMainForm::ButtonKeyDown(int key, bool ctrl, bool, bool) {
   if (!State.SettingsValid || !ctrl) return;
   switch (key) {
-    case 'H': return ShowHelpPage();
-    case 'F': return View("Full");
-    case 'P': return View("Pixels");
-    case 'Z': return Undo();
-    case 'C': return Clear();
-    case 'L': return Load();
-    case 'S': return SaveFromAnyStep();
+    case 'H':
+      return ShowHelpPage();
+    case 'F':
+      return View("Full");
+    case 'P':
+      return View("Pixels");
+    case 'Z':
+      return Undo();
+    case 'C':
+      return Clear();
+    case 'L':
+      return Load();
+    case 'S':
+      return SaveFromAnyStep();
   }
 }
 

@@ -1,16 +1,16 @@
 #include "app/Startup.h"
 
-#include "forms/MainForm.h"
 #include "app/PictureLoading.h"
-#include "core/StartupPicture.h"
 #include "app/StepBar.h"
 #include "config/RulesFile.h"
 #include "config/RulesLocation.h"
 #include "config/SettingsForm.h"
 #include "config/UserDataFile.h"
+#include "core/StartupPicture.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
 #include "display/StartPlacement.h"
+#include "forms/MainForm.h"
 #include "platform/CommandLine.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
@@ -41,8 +41,9 @@ void RunStartupConfiguration() {
   // The user data file keeps its name wherever the club's rules were found.
   s.UserDataPath = UserDataPathFor(AppDataFolder(), rules.besideProgram());
   if (s.UserDataPath.empty())
-    ShowStandardError("No folder for the user's settings could be found or made (set HOME or "
-                      "XDG_CONFIG_HOME): settings and the activity log will not be kept.");
+    ShowStandardError(
+        "No folder for the user's settings could be found or made (set HOME or "
+        "XDG_CONFIG_HOME): settings and the activity log will not be kept.");
   // Each reader ignores a missing file and reports anything that is not a file.
   Guarded([&] { ReadRulesFile(s); });
   if (!rules.found) TellNoRulesFile(rules);
@@ -61,15 +62,20 @@ void RunStartupConfiguration() {
   SetStep(StepRow::Step1Complete);
   form.repaint();
   if (!s.SettingsValid) SetStep(StepRow::Step1Incomplete);
-  // The shortcuts listen on the step buttons, so one of them holds the keyboard focus from the start.
+  // The shortcuts listen on the step buttons, so one of them holds the keyboard focus from the
+  // start.
   (form.Button1->isHidden() ? form.Button2 : form.Button1)->setFocus();
   form.activateWindow();
   if (s.SettingsValid) LoadStartupPicture(path);
 }
 
-void WriteUserDataOnClose() { WriteUserDataFile(State()); }
+void WriteUserDataOnClose() {
+  WriteUserDataFile(State());
+}
 
 // The window closes even when the file cannot be written: the caller shows the error and accepts.
-void TMainForm::FormClose() { WriteUserDataOnClose(); }
+void TMainForm::FormClose() {
+  WriteUserDataOnClose();
+}
 
 }  // namespace kv

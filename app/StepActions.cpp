@@ -1,29 +1,38 @@
 // What the three step buttons do in each step. Every handler runs under the hourglass; the
 // routines that open a modal window put the normal pointer back first.
+#include "app/StepActions.h"
+
 #include <algorithm>
 #include <optional>
 
-#include "forms/MainForm.h"
 #include "app/PictureLoading.h"
-#include "app/StepActions.h"
 #include "app/StepBar.h"
 #include "config/SettingsForm.h"
 #include "core/Workflow.h"
 #include "dialogs/HelpPage.h"
 #include "dialogs/RequestForm.h"
 #include "display/FittedDisplay.h"
+#include "forms/MainForm.h"
 #include "platform/Pointer.h"
 #include "saving/SaveEntry.h"
 
 namespace kv {
 
-Workflow Work() { return Workflow(State()); }
+Workflow Work() {
+  return Workflow(State());
+}
 
-void KeepUndoCopy() { Work().KeepUndoCopy(); }
+void KeepUndoCopy() {
+  Work().KeepUndoCopy();
+}
 
-void EmptyPicture() { State().WorkBitmap = std::make_shared<Bitmap>(); }
+void EmptyPicture() {
+  State().WorkBitmap = std::make_shared<Bitmap>();
+}
 
-bool RestoreUndoCopy(bool onlyWhenFitting) { return Work().RestoreUndoCopy(onlyWhenFitting); }
+bool RestoreUndoCopy(bool onlyWhenFitting) {
+  return Work().RestoreUndoCopy(onlyWhenFitting);
+}
 
 namespace {
 // The dragged rectangle within the picture, or nothing when no usable selection exists.
@@ -45,7 +54,9 @@ void Rotate(const char* turn) {
   Info();
 }
 
-void FitWorkBitmap() { Work().Fit(); }
+void FitWorkBitmap() {
+  Work().Fit();
+}
 
 void Sharpen(double amount) {
   KeepUndoCopy();
@@ -134,33 +145,48 @@ void LoadStep() {
 void TMainForm::Button1Click() {
   HourGlass busy;
   switch (State.Step) {
-    case 1: return LoadStep();
-    case 2: return ToCropStep();
-    case 3: return ResizeOnly();
-    case 4: return KeepUnsharpened();
-    case 5: return Save();
+    case 1:
+      return LoadStep();
+    case 2:
+      return ToCropStep();
+    case 3:
+      return ResizeOnly();
+    case 4:
+      return KeepUnsharpened();
+    case 5:
+      return Save();
   }
 }
 
 void TMainForm::Button2Click() {
   HourGlass busy;
   switch (State.Step) {
-    case 1: return Setup();
-    case 2: return Rotate("rotate270");
-    case 3: return CropAndResize();
-    case 4: return Sharpen(50.0);
-    case 5: return DontSave();
+    case 1:
+      return Setup();
+    case 2:
+      return Rotate("rotate270");
+    case 3:
+      return CropAndResize();
+    case 4:
+      return Sharpen(50.0);
+    case 5:
+      return DontSave();
   }
 }
 
 void TMainForm::Button3Click() {
   HourGlass busy;
   switch (State.Step) {
-    case 1: return Help();
-    case 2: return Rotate("rotate90");
-    case 3: return BackToRotation();
-    case 4: return Sharpen(80.0);
-    case 5: return BackToSharpening();
+    case 1:
+      return Help();
+    case 2:
+      return Rotate("rotate90");
+    case 3:
+      return BackToRotation();
+    case 4:
+      return Sharpen(80.0);
+    case 5:
+      return BackToSharpening();
   }
 }
 

@@ -1,7 +1,7 @@
 #include "app/StepBar.h"
 
-#include "forms/MainForm.h"
 #include "dialogs/RequestForm.h"
+#include "forms/MainForm.h"
 
 namespace kv {
 
@@ -17,19 +17,33 @@ struct RowText {
 
 const RowText& TextOf(StepRow row) {
   static const RowText rows[] = {
-      {1, "Load a picture file?", {"yes", "setup", "help"},
+      {1,
+       "Load a picture file?",
+       {"yes", "setup", "help"},
        {"load an image file", "go to set up page", "show help page"}},
-      {1, "Setup parameters need correction", {"*", "setup", "help"},
+      {1,
+       "Setup parameters need correction",
+       {"*", "setup", "help"},
        {"", "go to set up page", "show help page"}},
-      {2, "Is orientation correct for projection?", {"yes", "rotate left", "rotate right"},
+      {2,
+       "Is orientation correct for projection?",
+       {"yes", "rotate left", "rotate right"},
        {"go to next step", "rotate 90 deg anticlockwise", "rotate 90 deg clockwise"}},
-      {3, "Select a crop region with the cursor?", {"no", "yes", "back"},
+      {3,
+       "Select a crop region with the cursor?",
+       {"no", "yes", "back"},
        {"don't crop", "drag cursor then click to crop", "redo rotation"}},
-      {4, "Sharpen the image?", {"no", "low", "high"},
+      {4,
+       "Sharpen the image?",
+       {"no", "low", "high"},
        {"don't sharpen", "sharpen a little", "sharpen more"}},
-      {5, "Save the image?", {"yes", "no", "back"},
+      {5,
+       "Save the image?",
+       {"yes", "no", "back"},
        {"save the image to a file", "don't save this image", "redo sharpening"}},
-      {5, "Save the image again?", {"yes", "no", "back"},
+      {5,
+       "Save the image again?",
+       {"yes", "no", "back"},
        {"copy the image to another file", "don't save again", "redo sharpening"}},
   };
   return rows[int(row)];
@@ -81,6 +95,8 @@ void ReportStatus(const std::string& line) {
   State().AddToLog(line);
 }
 
-void AddToLog(const std::string& line) { State().AddToLog(line); }
+void AddToLog(const std::string& line) {
+  State().AddToLog(line);
+}
 
 }  // namespace kv

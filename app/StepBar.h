@@ -4,7 +4,15 @@
 
 namespace kv {
 
-enum class StepRow { Step1Complete, Step1Incomplete, Step2, Step3, Step4, Step5BeforeSave, Step5AfterSave };
+enum class StepRow {
+  Step1Complete,
+  Step1Incomplete,
+  Step2,
+  Step3,
+  Step4,
+  Step5BeforeSave,
+  Step5AfterSave
+};
 
 // Step number, prompt, captions and hints; a button whose caption is "*" is hidden (its hint is
 // still set).

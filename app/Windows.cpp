@@ -2,11 +2,11 @@
 
 #include <QApplication>
 
-#include "forms/MainForm.h"
 #include "config/SettingsForm.h"
 #include "dialogs/HelpPage.h"
 #include "dialogs/RequestForm.h"
 #include "display/FullScreen.h"
+#include "forms/MainForm.h"
 
 namespace kv {
 

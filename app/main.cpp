@@ -9,7 +9,8 @@ int main(int argc, char** argv) {
   kv::CreateWindows();
   kv::App().MainForm->show();
   // The first activation sets up the window; a window manager may never activate it, so ask too.
-  QTimer::singleShot(0, kv::App().MainForm, [] { kv::Guarded([] { kv::App().MainForm->FormActivate(); }); });
+  QTimer::singleShot(0, kv::App().MainForm,
+                     [] { kv::Guarded([] { kv::App().MainForm->FormActivate(); }); });
   const int result = application->exec();
   kv::DestroyWindows();
   return result;

@@ -109,9 +109,8 @@ void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
     else
       s.WorkBitmap = MakeBitmap(
-          o.turn.empty()
-              ? StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit, s.BestQuality)
-              : StreamTurnCropFit(reader, o.turn, crop, s.WidthLimit, s.HeightLimit));
+          o.turn.empty() ? StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit, s.BestQuality)
+                         : StreamTurnCropFit(reader, o.turn, crop, s.WidthLimit, s.HeightLimit));
     return;
   }
   lines.push_back(work.Load(path));

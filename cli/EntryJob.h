@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/WorkState.h"
 #include "cli/Options.h"
+#include "core/WorkState.h"
 
 namespace kv::cli {
 

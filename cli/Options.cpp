@@ -30,7 +30,8 @@ Rect CropFrom(const std::string& text) {
 std::pair<std::string, std::string> AnswerFrom(const std::string& text) {
   const size_t eq = text.find('=');
   if (eq == std::string::npos || eq == 0)
-    throw UsageError("--set needs CODE=VALUE, for example --set '#T=Red rose', not \"" + text + "\"");
+    throw UsageError("--set needs CODE=VALUE, for example --set '#T=Red rose', not \"" + text +
+                     "\"");
   return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
@@ -72,31 +73,54 @@ CliOptions ParseOptions(const std::vector<std::string>& args) {
       throw UsageError(name + " takes no value");
     }
 
-    if (name == "--rules") o.rulesPath = value;
-    else if (name == "--user-data") o.userDataPath = value;
-    else if (name == "--no-user-data") o.noUserData = true;
-    else if (name == "--width") o.width = PositiveNumber(name, value);
-    else if (name == "--height") o.height = PositiveNumber(name, value);
-    else if (name == "--size") o.size = PositiveNumber(name, value);
-    else if (name == "--member") o.member = value;
+    if (name == "--rules")
+      o.rulesPath = value;
+    else if (name == "--user-data")
+      o.userDataPath = value;
+    else if (name == "--no-user-data")
+      o.noUserData = true;
+    else if (name == "--width")
+      o.width = PositiveNumber(name, value);
+    else if (name == "--height")
+      o.height = PositiveNumber(name, value);
+    else if (name == "--size")
+      o.size = PositiveNumber(name, value);
+    else if (name == "--member")
+      o.member = value;
     else if (name == "--rotate") {
-      if (value == "left") o.turn = "rotate270";
-      else if (value == "right") o.turn = "rotate90";
-      else throw UsageError("--rotate needs left or right, not \"" + value + "\"");
-    } else if (name == "--crop") o.crop = CropFrom(value);
+      if (value == "left")
+        o.turn = "rotate270";
+      else if (value == "right")
+        o.turn = "rotate90";
+      else
+        throw UsageError("--rotate needs left or right, not \"" + value + "\"");
+    } else if (name == "--crop")
+      o.crop = CropFrom(value);
     else if (name == "--sharpen") {
-      if (value == "low") o.sharpenAmount = 50.0;
-      else if (value == "high") o.sharpenAmount = 80.0;
-      else throw UsageError("--sharpen needs low or high, not \"" + value + "\"");
-    } else if (name == "--set") o.answers.push_back(AnswerFrom(value));
-    else if (name == "--out") o.outFolder = value;
-    else if (name == "--overwrite") o.overwrite = true;
-    else if (name == "--log") o.log = true;
-    else if (name == "--best") o.best = true;
-    else if (name == "--help" || name == "-h") o.help = true;
-    else if (name == "--version") o.version = true;
-    else if (name == "--print-rules-path") o.printRulesPath = true;
-    else throw UsageError("unknown option " + name);
+      if (value == "low")
+        o.sharpenAmount = 50.0;
+      else if (value == "high")
+        o.sharpenAmount = 80.0;
+      else
+        throw UsageError("--sharpen needs low or high, not \"" + value + "\"");
+    } else if (name == "--set")
+      o.answers.push_back(AnswerFrom(value));
+    else if (name == "--out")
+      o.outFolder = value;
+    else if (name == "--overwrite")
+      o.overwrite = true;
+    else if (name == "--log")
+      o.log = true;
+    else if (name == "--best")
+      o.best = true;
+    else if (name == "--help" || name == "-h")
+      o.help = true;
+    else if (name == "--version")
+      o.version = true;
+    else if (name == "--print-rules-path")
+      o.printRulesPath = true;
+    else
+      throw UsageError("unknown option " + name);
   }
   if (o.userDataPath && o.noUserData)
     throw UsageError("--user-data and --no-user-data exclude each other");

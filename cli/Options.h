@@ -23,9 +23,10 @@ struct CliOptions {
   bool noUserData = false;
   std::optional<int> width, height, size;
   std::optional<std::string> member;
-  std::string turn;  // "", "rotate270" (left) or "rotate90" (right), as the rotation step names them
+  std::string
+      turn;  // "", "rotate270" (left) or "rotate90" (right), as the rotation step names them
   std::optional<Rect> crop;
-  double sharpenAmount = 0;  // 0: no sharpening; 50 low, 80 high
+  double sharpenAmount = 0;                                  // 0: no sharpening; 50 low, 80 high
   std::vector<std::pair<std::string, std::string>> answers;  // field code, answer, in order given
   std::optional<std::string> outFolder;
   bool overwrite = false, log = false, help = false, version = false, printRulesPath = false;

@@ -30,23 +30,21 @@ Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, i
   if (best) {
     // The Lanczos reduction reads every row of the crop.
     Bitmap result(size.width, size.height);
-    LanczosRowStream lanczos(cropWidth, cropHeight, size.width, size.height,
-                             [&](int i, const uint8_t* pixels) {
-                               int bpp = 0;
-                               std::memcpy(RowAddress(result, i, bpp), pixels,
-                                           size_t(size.width) * 3);
-                             });
+    LanczosRowStream lanczos(
+        cropWidth, cropHeight, size.width, size.height, [&](int i, const uint8_t* pixels) {
+          int bpp = 0;
+          std::memcpy(RowAddress(result, i, bpp), pixels, size_t(size.width) * 3);
+        });
     FeedRows(reader, crop.top, crop.bottom, allRows,
              [&](int, const uint8_t* row) { lanczos.PushRow(row + offset, 3); });
     return result;
   }
   Bitmap result(size.width, size.height);
-  RowStreamResampler resampler(cropWidth, cropHeight, size.width, size.height,
-                               [&](int i, const uint8_t* pixels) {
-                                 int bpp = 0;
-                                 std::memcpy(RowAddress(result, i, bpp), pixels,
-                                             size_t(size.width) * 3);
-                               });
+  RowStreamResampler resampler(
+      cropWidth, cropHeight, size.width, size.height, [&](int i, const uint8_t* pixels) {
+        int bpp = 0;
+        std::memcpy(RowAddress(result, i, bpp), pixels, size_t(size.width) * 3);
+      });
   // Rows the fit never reads are only passed over; the resampler still counts them, unread.
   int pushed = crop.top;
   FeedRows(

@@ -4,9 +4,9 @@
 // would check them before any picture is touched.
 #include <string>
 
-#include "core/WorkState.h"
 #include "cli/Options.h"
 #include "config/RulesLocation.h"
+#include "core/WorkState.h"
 
 namespace kv::cli {
 

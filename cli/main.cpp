@@ -6,12 +6,12 @@
 #include <system_error>
 #include <vector>
 
-#include "core/WorkState.h"
 #include "cli/EntryJob.h"
 #include "cli/Options.h"
 #include "cli/Setup.h"
 #include "config/RulesLocation.h"
 #include "config/TextRoutines.h"
+#include "core/WorkState.h"
 #include "platform/Files.h"
 
 namespace {

@@ -4,11 +4,11 @@
 #include <QFont>
 #include <QPixmap>
 
-#include "forms/MainForm.h"
-#include "forms/Windows.h"
 #include "config/SettingsValues.h"
 #include "dialogs/RequestForm.h"
 #include "forms/Banner.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 

@@ -34,7 +34,7 @@ class TSettingsForm : public KvDialog {
   QLabel* Label3 = nullptr;
   QLabel* Label4 = nullptr;
   QLabel* Label5 = nullptr;
-  KvButton* Button3 = nullptr;  // "reset", no modal result
+  KvButton* Button3 = nullptr;     // "reset", no modal result
   QCheckBox* CheckBox2 = nullptr;  // "Best quality": Lanczos fit, finest compression in the limit
 
   // "reset": the three limit edits get their tags (the rules' defaults) back; the member and the

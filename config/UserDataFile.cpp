@@ -23,7 +23,8 @@ void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines) 
     if (ReadTextSetting(show, line, "show setup page =", LineEndChar))
       state.ShowSetupPage = show == "true";  // only the exact text; TRUE and yes mean false
     std::string best;
-    if (ReadTextSetting(best, line, "best quality =", LineEndChar)) state.BestQuality = best == "yes";
+    if (ReadTextSetting(best, line, "best quality =", LineEndChar))
+      state.BestQuality = best == "yes";
   }
 }
 

@@ -12,10 +12,10 @@ namespace kv {
 // The application-data folder followed by the rules file's name; empty when there is no folder.
 std::string UserDataPathFor(const std::string& appDataFolder, const std::string& rulesPath);
 
-// Applies the settings lines: "member = ", the three limits, "show setup page =" and "best quality ="
-// (exactly "yes" turns the best-quality mode on, any other value off). Reading stops
-// at a line that is exactly "END OF DATA" or "END OF USER DATA", so the format and log sections
-// (whose picture names may hold any key) are never taken as settings.
+// Applies the settings lines: "member = ", the three limits, "show setup page =" and "best quality
+// =" (exactly "yes" turns the best-quality mode on, any other value off). Reading stops at a line
+// that is exactly "END OF DATA" or "END OF USER DATA", so the format and log sections (whose
+// picture names may hold any key) are never taken as settings.
 void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines);
 
 // Reads state.UserDataPath when a file exists there; a missing file (or an empty path) changes

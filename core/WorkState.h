@@ -17,7 +17,8 @@ inline constexpr std::array<const char*, 12> MonthNames = {
 inline constexpr const char* LineBreak = "\r\n";
 inline constexpr char LineEndChar = '\r';
 
-// The club's rule for the camera's data in an entry: no "metadata =" line (None), "keep" or "strip".
+// The club's rule for the camera's data in an entry: no "metadata =" line (None), "keep" or
+// "strip".
 enum class MetadataRule { None, Keep, Strip };
 
 struct WorkState {
@@ -68,7 +69,9 @@ struct WorkState {
   bool ComputeSettingsValid() const {
     return !MemberId.empty() && WidthLimit > 0 && HeightLimit > 0 && SizeLimit > 0;
   }
-  bool HasPicture() const { return WorkBitmap && WorkBitmap->Width() >= 1 && WorkBitmap->Height() >= 1; }
+  bool HasPicture() const {
+    return WorkBitmap && WorkBitmap->Width() >= 1 && WorkBitmap->Height() >= 1;
+  }
   // Date defaults from the start date: the month after it, rolling over in December.
   void SetDateDefaults(const struct LocalDate& today);
 };

@@ -3,9 +3,9 @@
 #include <QFont>
 #include <QStringList>
 
+#include "forms/HelpText.h"
 #include "forms/MainForm.h"
 #include "forms/Windows.h"
-#include "forms/HelpText.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 

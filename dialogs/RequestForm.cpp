@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "config/TextRoutines.h"
 #include "forms/MainForm.h"
 #include "forms/Windows.h"
-#include "config/TextRoutines.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 #include "platform/TextFit.h"
@@ -95,7 +95,8 @@ TRequestForm::TRequestForm(QWidget* parent) : KvDialog(parent) {
     Labels[i]->setObjectName(QString("Label%1").arg(i + 1));
     Labels[i]->setFont(TahomaFont(i == 3 ? 12 : 13, true));
     Labels[i]->setTextFormat(Qt::PlainText);
-    Labels[i]->setAlignment(i >= 4 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignTop);
+    Labels[i]->setAlignment(i >= 4 ? Qt::AlignLeft | Qt::AlignVCenter
+                                   : Qt::AlignLeft | Qt::AlignTop);
     ComboBoxes[i] = new QComboBox(this);
     ComboBoxes[i]->setObjectName(QString("ComboBox%1").arg(i + 1));
     ComboBoxes[i]->setMaxVisibleItems(12);
@@ -130,13 +131,14 @@ void PrepareRequestForm(QWidget* form, const std::string& caption, int width, in
   form->setFixedSize(width, height);
   form->setGeometry((m.width() - width) / 2 + m.left(), m.top() + 140, width, height);
   for (QObject* child : form->children())
-    if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow()) control->hide();
+    if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow())
+      control->hide();
   // Enter presses "yes" again after an error box made its one button the default.
   if (auto* request = qobject_cast<TRequestForm*>(form)) request->Button1->setDefault(true);
 }
 
-void PlaceLabel(QLabel* label, const std::string& caption, int left, int top, int width,
-                int height, TColor fontColor) {
+void PlaceLabel(QLabel* label, const std::string& caption, int left, int top, int width, int height,
+                TColor fontColor) {
   label->setText(Q(caption));
   SetFontColor(label, fontColor);
   SetBounds(label, left, top, width, height);
@@ -202,16 +204,19 @@ void ShowError(const std::string& message) {
   ShowModal(*form);
 }
 
-ModalResult AskChoice(const std::string& message, const std::string& first, const std::string& second,
-              const std::string& third) {
+ModalResult AskChoice(const std::string& message, const std::string& first,
+                      const std::string& second, const std::string& third) {
   TRequestForm* form = App().RequestForm;
   const MessageFit fit = FitMessage(form->Label1(), message, 240);
   const int w = fit.width, top = 60 + fit.extra;
   PrepareRequestForm(form, "CONFIRM", w + 60, 150 + fit.extra, PanelColor);
   PlaceLabel(form->Label1(), fit.text, 20, 20, w + 20, 24 + fit.extra, clBlack);
-  if (!first.empty()) PlaceButton(form->Button1, first, w / 8 + 20, top, 60, 24, clBlack, ModalResult::Yes);
-  if (!second.empty()) PlaceButton(form->Button2, second, w / 2, top, 60, 24, clBlack, ModalResult::No);
-  if (!third.empty()) PlaceButton(form->Button3, third, w - 20 - w / 8, top, 60, 24, clBlack, ModalResult::Cancel);
+  if (!first.empty())
+    PlaceButton(form->Button1, first, w / 8 + 20, top, 60, 24, clBlack, ModalResult::Yes);
+  if (!second.empty())
+    PlaceButton(form->Button2, second, w / 2, top, 60, 24, clBlack, ModalResult::No);
+  if (!third.empty())
+    PlaceButton(form->Button3, third, w - 20 - w / 8, top, 60, 24, clBlack, ModalResult::Cancel);
   KeepOnScreen(form);
   SetPointer(PointerShape::Default);
   return ShowModal(*form);

@@ -36,8 +36,8 @@ class TRequestForm : public KvDialog {
 // every direct child control is hidden. Works on any window.
 void PrepareRequestForm(QWidget* form, const std::string& caption, int width, int height,
                         TColor color);
-void PlaceLabel(QLabel* label, const std::string& caption, int left, int top, int width,
-                int height, TColor fontColor);
+void PlaceLabel(QLabel* label, const std::string& caption, int left, int top, int width, int height,
+                TColor fontColor);
 void PlaceButton(KvButton* button, const std::string& caption, int left, int top, int width,
                  int height, TColor fontColor, ModalResult modalResult);
 void PlaceCheckBox(QCheckBox* checkBox, bool ticked, const std::string& caption, int left, int top,
@@ -53,7 +53,7 @@ void ShowError(const std::string& message);
 void ShowInformation(const std::vector<std::string>& lines);
 // The message with a button for each non-empty caption, titled "CONFIRM": Yes, No or Cancel for
 // the first, second and third (Cancel too for Escape and the close box).
-ModalResult AskChoice(const std::string& message, const std::string& first, const std::string& second,
-              const std::string& third);
+ModalResult AskChoice(const std::string& message, const std::string& first,
+                      const std::string& second, const std::string& third);
 
 }  // namespace kv

@@ -45,17 +45,26 @@ int SideAt(int x, int y, int left, int top, int right, int bottom) {
 
 Corners MoveBy(Corners c, int dragMode, int dx, int dy) {
   switch (dragMode) {
-    case DragTop: c.y1 += dy; break;
-    case DragRight: c.x2 += dx; break;
-    case DragBottom: c.y2 += dy; break;
-    case DragLeft: c.x1 += dx; break;
+    case DragTop:
+      c.y1 += dy;
+      break;
+    case DragRight:
+      c.x2 += dx;
+      break;
+    case DragBottom:
+      c.y2 += dy;
+      break;
+    case DragLeft:
+      c.x1 += dx;
+      break;
     case DragMove:
       c.x1 += dx;
       c.x2 += dx;
       c.y1 += dy;
       c.y2 += dy;
       break;
-    default: break;
+    default:
+      break;
   }
   return c;
 }

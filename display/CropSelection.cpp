@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "forms/MainForm.h"
 #include "display/FittedDisplay.h"
+#include "forms/MainForm.h"
 #include "imaging/Canvas.h"
 #include "platform/Pointer.h"
 
@@ -16,7 +16,9 @@ namespace {
 
 using Button = MouseEventInfo::Button;
 
-bool SelectionActive() { return State().Step == 3 && State().WorkBitmap && !State().WorkBitmap->Empty(); }
+bool SelectionActive() {
+  return State().Step == 3 && State().WorkBitmap && !State().WorkBitmap->Empty();
+}
 
 Corners StoredCorners() {
   const DisplayState& d = Display();
@@ -163,9 +165,13 @@ void TMainForm::Image1MouseMove(const MouseEventInfo& e) {
   DrawRubberBand(c.x1, c.y1, c.x2, c.y2);
   switch (SideAt(e.x, e.y, c.x1, c.y1, c.x2, c.y2)) {
     case DragTop:
-    case DragBottom: SetPointer(PointerShape::SizeNS); break;
+    case DragBottom:
+      SetPointer(PointerShape::SizeNS);
+      break;
     case DragRight:
-    case DragLeft: SetPointer(PointerShape::SizeWE); break;
+    case DragLeft:
+      SetPointer(PointerShape::SizeWE);
+      break;
     default:
       SetPointer(PointInRect(e.x, e.y, {c.x1, c.y1, c.x2, c.y2}) ? PointerShape::HandPoint
                                                                  : PointerShape::Default);

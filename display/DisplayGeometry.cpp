@@ -1,7 +1,6 @@
 #include "display/DisplayGeometry.h"
 
 #include <algorithm>
-
 #include <cstdint>
 #include <cstdio>
 
@@ -99,16 +98,21 @@ std::vector<Rect> Outside(const Rect& a, const Rect& b) {
 
 namespace {
 // The start of a span of the given length within [low, high), kept at low when it cannot fit.
-int Within(int start, int length, int low, int high) { return std::max(low, std::min(start, high - length)); }
+int Within(int start, int length, int low, int high) {
+  return std::max(low, std::min(start, high - length));
+}
 }  // namespace
 
 Rect PlaceWithin(const Rect& client, const FrameMargins& frame, const Rect& available, int minWidth,
                  int minHeight) {
-  const int width = std::max(minWidth, std::min(client.Width(), available.Width() - frame.left - frame.right));
+  const int width =
+      std::max(minWidth, std::min(client.Width(), available.Width() - frame.left - frame.right));
   const int height =
       std::max(minHeight, std::min(client.Height(), available.Height() - frame.top - frame.bottom));
-  const int left = Within(client.left, width, available.left + frame.left, available.right - frame.right);
-  const int top = Within(client.top, height, available.top + frame.top, available.bottom - frame.bottom);
+  const int left =
+      Within(client.left, width, available.left + frame.left, available.right - frame.right);
+  const int top =
+      Within(client.top, height, available.top + frame.top, available.bottom - frame.bottom);
   return {left, top, left + width, top + height};
 }
 

@@ -5,7 +5,14 @@
 
 namespace kv {
 
-enum DragModes { DragNone = 0, DragTop = 1, DragRight = 2, DragBottom = 3, DragLeft = 4, DragMove = 5 };
+enum DragModes {
+  DragNone = 0,
+  DragTop = 1,
+  DragRight = 2,
+  DragBottom = 3,
+  DragLeft = 4,
+  DragMove = 5
+};
 
 struct DisplayState {
   BitmapPtr ShownBitmap;  // the bitmap last drawn, kept alive for the resize redraw
@@ -16,7 +23,8 @@ struct DisplayState {
   bool HasSelection = false;
   int DragMode = DragNone;
   int LastMouseX = 0, LastMouseY = 0;
-  Bitmap DisplaySnapshot;  // the picture area's surface pixels under the selection, in device pixels
+  Bitmap
+      DisplaySnapshot;  // the picture area's surface pixels under the selection, in device pixels
   Bitmap DragBuffer;
   // The dotted rectangle now on the surface over the snapshot (window coordinates), so that the
   // next one only has to put back its outline; forgotten by every redraw.

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "forms/MainForm.h"
 #include "display/DisplayGeometry.h"
-#include "imaging/Resample.h"
+#include "forms/MainForm.h"
 #include "imaging/Canvas.h"
+#include "imaging/Resample.h"
 
 namespace kv {
 
@@ -27,7 +27,8 @@ void DrawFitted(const BitmapPtr& bitmap, const Rect& area, Rect& pictureRect) {
   DisplayState& display = Display();
   display.ShownBitmap = bitmap;
   const bool hasPixels = bitmap && !bitmap->Empty();
-  const Rect r = hasPixels ? FittedRect(bitmap->Width(), bitmap->Height(), area) : FittedRect(0, 0, area);
+  const Rect r =
+      hasPixels ? FittedRect(bitmap->Width(), bitmap->Height(), area) : FittedRect(0, 0, area);
   pictureRect = r;
   // The geometry is logical; the pixels go to the surface at the screen's full resolution.
   ImageControl& image = *form.Image1;
@@ -54,7 +55,9 @@ void ShowImageInfo(const Bitmap& bitmap, const Rect& selection) {
       ImageInfoLine(State(), Display().HasSelection, bitmap.Width(), bitmap.Height(), selection));
 }
 
-void Redraw() { DrawFitted(State().WorkBitmap, Display().DisplayArea, Display().ImageRect); }
+void Redraw() {
+  DrawFitted(State().WorkBitmap, Display().DisplayArea, Display().ImageRect);
+}
 void Info() {
   if (State().WorkBitmap) ShowImageInfo(*State().WorkBitmap, State().CropRect);
 }

@@ -2,11 +2,11 @@
 
 #include <QKeyEvent>
 
+#include "display/DisplayGeometry.h"
 #include "forms/MainForm.h"
 #include "forms/Windows.h"
-#include "display/DisplayGeometry.h"
-#include "imaging/Resample.h"
 #include "imaging/Canvas.h"
+#include "imaging/Resample.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 
@@ -35,7 +35,9 @@ void TFullScreen::keyPressEvent(QKeyEvent* e) {
   Guarded([&] { FormKeyDown(e->key() == Qt::Key_Escape ? EscapeKey : e->key()); });
 }
 
-std::string TFullScreen::Mode() const { return S(windowTitle()); }
+std::string TFullScreen::Mode() const {
+  return S(windowTitle());
+}
 
 void TFullScreen::FormActivate() {
   // Qt widgets paint through a backing store: each repaint is composed off-screen and shown in

@@ -1,10 +1,11 @@
 #pragma once
 // The borderless full-screen view: the picture fitted to the screen ("Full") or one picture pixel
-// per screen pixel ("Pixels"), which can be dragged when larger than the screen; closed with Escape.
+// per screen pixel ("Pixels"), which can be dragged when larger than the screen; closed with
+// Escape.
 #include <string>
 
-#include "imaging/Raster.h"
 #include "display/ImageControl.h"
+#include "imaging/Raster.h"
 #include "platform/Widgets.h"
 
 namespace kv {
@@ -30,8 +31,8 @@ class TFullScreen : public KvDialog {
   void ShowFullScreen(const Bitmap& picture, const std::string& mode);
 
   // The view's own state.
-  BitmapPtr ViewBitmap;     // the working picture itself, only read
-  Bitmap FittedViewBitmap;  // the picture scaled to the screen in "Full"
+  BitmapPtr ViewBitmap;                  // the working picture itself, only read
+  Bitmap FittedViewBitmap;               // the picture scaled to the screen in "Full"
   int ViewOffsetX = 0, ViewOffsetY = 0;  // surface (device) pixels
   int DragStartX = 0, DragStartY = 0;
   bool ViewDragging = false;

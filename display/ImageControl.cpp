@@ -15,10 +15,17 @@ namespace {
 MouseEventInfo InfoOf(const QMouseEvent* event) {
   MouseEventInfo info;
   switch (event->button()) {
-    case Qt::LeftButton: info.button = MouseEventInfo::Button::Left; break;
-    case Qt::RightButton: info.button = MouseEventInfo::Button::Right; break;
-    case Qt::MiddleButton: info.button = MouseEventInfo::Button::Middle; break;
-    default: break;
+    case Qt::LeftButton:
+      info.button = MouseEventInfo::Button::Left;
+      break;
+    case Qt::RightButton:
+      info.button = MouseEventInfo::Button::Right;
+      break;
+    case Qt::MiddleButton:
+      info.button = MouseEventInfo::Button::Middle;
+      break;
+    default:
+      break;
   }
   const auto mods = event->modifiers();
   info.shift = mods & Qt::ShiftModifier;
@@ -46,7 +53,9 @@ void ImageControl::SetSurfaceSize(int width, int height) {
   if (!surface_.Empty()) std::memset(surface_.Data(), 0xFF, size_t(surface_.BytesPerLine()) * h);
 }
 
-int ImageControl::ToDevice(int logical) const { return int(std::lround(logical * scale_)); }
+int ImageControl::ToDevice(int logical) const {
+  return int(std::lround(logical * scale_));
+}
 
 Rect ImageControl::ToDevice(const Rect& r) const {
   return {ToDevice(r.left), ToDevice(r.top), ToDevice(r.right), ToDevice(r.bottom)};
@@ -59,7 +68,9 @@ QRect ImageControl::ToLogical(const Rect& r) const {
   return QRect(left, top, right - left, bottom - top);
 }
 
-void ImageControl::RepaintNow() { repaint(); }
+void ImageControl::RepaintNow() {
+  repaint();
+}
 
 void ImageControl::RepaintNow(const std::vector<Rect>& surfaceRects) {
   QRegion region;
@@ -68,7 +79,9 @@ void ImageControl::RepaintNow(const std::vector<Rect>& surfaceRects) {
   if (!region.isEmpty()) repaint(region);
 }
 
-void ImageControl::UpdateLater(const Rect& surfaceRect) { update(ToLogical(surfaceRect)); }
+void ImageControl::UpdateLater(const Rect& surfaceRect) {
+  update(ToLogical(surfaceRect));
+}
 
 void ImageControl::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
@@ -86,8 +99,9 @@ void ImageControl::paintEvent(QPaintEvent* event) {
   // Marked with the surface's ratio, the image is put on the screen one pixel to one.
   image.setDevicePixelRatio(scale_);
   for (const QRect& r : event->region())
-    painter.drawImage(QPointF(r.topLeft()), image,
-                      QRectF(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_));
+    painter.drawImage(
+        QPointF(r.topLeft()), image,
+        QRectF(r.x() * scale_, r.y() * scale_, r.width() * scale_, r.height() * scale_));
 }
 
 void ImageControl::mousePressEvent(QMouseEvent* event) {

@@ -22,7 +22,8 @@ void PlaceOnScreen(QWidget* window, const Rect& client) {
     // room for a title bar at least.
     margins.top = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
   }
-  const Rect r = PlaceWithin(client, margins, available, window->minimumWidth(), window->minimumHeight());
+  const Rect r =
+      PlaceWithin(client, margins, available, window->minimumWidth(), window->minimumHeight());
   window->setGeometry(r.left, r.top, r.Width(), r.Height());
 }
 

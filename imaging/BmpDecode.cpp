@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,13 +20,25 @@ namespace kv {
 
 namespace {
 
-enum Compression : uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6 };
+enum Compression : uint32_t {
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitFields = 3,
+  kJpeg = 4,
+  kPng = 5,
+  kAlphaBitFields = 6
+};
 
 constexpr size_t kFileHeader = 14;
 constexpr size_t kLongestHeader = kFileHeader + 124 + 16;
 
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t U16(const uint8_t* p) {
+  return uint16_t(p[0] | p[1] << 8);
+}
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 std::string Hex(uint32_t v) {
   char text[16];
@@ -52,7 +64,9 @@ class MemorySource : public Source {
  public:
   MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
   uint64_t Size() const override { return size_; }
-  void Read(uint64_t offset, uint8_t* dst, size_t n) override { std::memcpy(dst, data_ + offset, n); }
+  void Read(uint64_t offset, uint8_t* dst, size_t n) override {
+    std::memcpy(dst, data_ + offset, n);
+  }
 
  private:
   const uint8_t* data_;
@@ -120,7 +134,9 @@ class FileSource : public Source {
     if (std::fseek(file_, long(offset), SEEK_SET) != 0) Fail();
     position_ = offset;
   }
-  [[noreturn]] void Fail() { throw KvError(std::string("the file cannot be read (") + std::strerror(errno) + ")"); }
+  [[noreturn]] void Fail() {
+    throw KvError(std::string("the file cannot be read (") + std::strerror(errno) + ")");
+  }
 
   std::FILE* file_;
   uint64_t size_ = 0, position_ = 0;
@@ -140,8 +156,8 @@ struct Channel {
     if ((uint64_t(m) >> shift) != (uint64_t(1) << bits) - 1)
       throw KvError("the bit-field mask " + Hex(m) + " is not one run of bits");
     if (pixelBits < 32 && (m >> pixelBits) != 0)
-      throw KvError("the bit-field mask " + Hex(m) + " reaches beyond the " + std::to_string(pixelBits) +
-                    "-bit pixel");
+      throw KvError("the bit-field mask " + Hex(m) + " reaches beyond the " +
+                    std::to_string(pixelBits) + "-bit pixel");
     if (bits <= 16) {
       table.resize(size_t(1) << bits);
       for (uint32_t v = 0; v < table.size(); ++v) table[v] = Widen(v);
@@ -166,7 +182,7 @@ struct Layout {
   uint32_t compression = kRgb;
   uint64_t pixelOffset = 0;
   Channel red, green, blue;
-  bool plain32 = false;  // 32-bit with blue, green, red in bytes 0, 1, 2: copied
+  bool plain32 = false;          // 32-bit with blue, green, red in bytes 0, 1, 2: copied
   uint8_t palette[256][3] = {};  // blue, green, red
   int colours = 0;
 };
@@ -174,12 +190,17 @@ struct Layout {
 bool Allowed(int bpp, uint32_t compression, bool os2) {
   if (os2) return compression == kRgb && (bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24);
   switch (compression) {
-    case kRgb: return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
-    case kRle8: return bpp == 8;
-    case kRle4: return bpp == 4;
+    case kRgb:
+      return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    case kRle8:
+      return bpp == 8;
+    case kRle4:
+      return bpp == 4;
     case kBitFields:
-    case kAlphaBitFields: return bpp == 16 || bpp == 32;
-    default: return false;
+    case kAlphaBitFields:
+      return bpp == 16 || bpp == 32;
+    default:
+      return false;
   }
 }
 
@@ -187,13 +208,15 @@ bool Allowed(int bpp, uint32_t compression, bool os2) {
 Layout ReadLayout(Source& src, int64_t maxPixels) {
   const uint64_t fileSize = src.Size();
   if (fileSize < kFileHeader + 12)
-    throw KvError("the file is too short for a BMP header (" + std::to_string(fileSize) + " bytes)");
+    throw KvError("the file is too short for a BMP header (" + std::to_string(fileSize) +
+                  " bytes)");
   uint8_t h[kLongestHeader] = {};
   src.Read(0, h, size_t(std::min<uint64_t>(fileSize, kLongestHeader)));
-  if (h[0] != 'B' || h[1] != 'M') throw KvError("the file does not start with \"BM\": it is no BMP picture");
+  if (h[0] != 'B' || h[1] != 'M')
+    throw KvError("the file does not start with \"BM\": it is no BMP picture");
   const uint32_t headerSize = U32(h + 14);
-  if (headerSize != 12 && headerSize != 16 && headerSize != 40 && headerSize != 52 && headerSize != 56 &&
-      headerSize != 64 && headerSize != 108 && headerSize != 124)
+  if (headerSize != 12 && headerSize != 16 && headerSize != 40 && headerSize != 52 &&
+      headerSize != 56 && headerSize != 64 && headerSize != 108 && headerSize != 124)
     throw KvError("the BMP header size " + std::to_string(headerSize) +
                   " is none of 12, 16 and 64 (OS/2), 40, 52, 56, 108 and 124 (Windows)");
   if (kFileHeader + headerSize > fileSize) throw KvError("the file ends inside its BMP header");
@@ -228,8 +251,8 @@ Layout ReadLayout(Source& src, int64_t maxPixels) {
     height = -height;  // from int32: cannot overflow in 64 bits
   }
   if (L.compression == kJpeg || L.compression == kPng)
-    throw KvError(std::string("the BMP holds an embedded ") + (L.compression == kJpeg ? "JPEG" : "PNG") +
-                  " picture, which is not supported");
+    throw KvError(std::string("the BMP holds an embedded ") +
+                  (L.compression == kJpeg ? "JPEG" : "PNG") + " picture, which is not supported");
   if (!Allowed(L.bpp, L.compression, os2))
     throw KvError("a BMP of " + std::to_string(L.bpp) + " bits per pixel with compression " +
                   std::to_string(L.compression) + " is not supported");
@@ -263,9 +286,11 @@ Layout ReadLayout(Source& src, int64_t maxPixels) {
     L.green.Set(0x0000FF00, 32);
     L.blue.Set(0x000000FF, 32);
   }
-  L.plain32 = L.bpp == 32 && L.red.mask == 0x00FF0000 && L.green.mask == 0x0000FF00 && L.blue.mask == 0x000000FF;
+  L.plain32 = L.bpp == 32 && L.red.mask == 0x00FF0000 && L.green.mask == 0x0000FF00 &&
+              L.blue.mask == 0x000000FF;
   if (L.pixelOffset < tableStart)
-    throw KvError("the pixel data would start inside the header (at byte " + std::to_string(L.pixelOffset) + ")");
+    throw KvError("the pixel data would start inside the header (at byte " +
+                  std::to_string(L.pixelOffset) + ")");
 
   if (L.bpp <= 8) {
     // The colour table: as many entries as the header names (all 2^bpp when it names none), but no
@@ -274,7 +299,8 @@ Layout ReadLayout(Source& src, int64_t maxPixels) {
     uint64_t count = uint64_t(1) << L.bpp;
     if (colourCount != 0 && colourCount < count) count = colourCount;
     count = std::min(count, (L.pixelOffset - tableStart) / entrySize);
-    if (tableStart + count * entrySize > fileSize) throw KvError("the file ends inside its colour table");
+    if (tableStart + count * entrySize > fileSize)
+      throw KvError("the file ends inside its colour table");
     uint8_t table[256 * 4];
     src.Read(tableStart, table, size_t(count * entrySize));
     for (uint64_t i = 0; i < count; ++i) std::memcpy(L.palette[i], table + i * entrySize, 3);
@@ -318,10 +344,13 @@ Bitmap DecodeRows(Source& src, const Layout& L) {
   const uint64_t stride = (uint64_t(L.width) * L.bpp + 31) / 32 * 4;
   const uint64_t need = stride * uint64_t(L.height);
   if (L.pixelOffset > src.Size() || need > src.Size() - L.pixelOffset)
-    throw KvError("the file is truncated: its pixels need " + std::to_string(need) + " bytes from byte " +
-                  std::to_string(L.pixelOffset) + ", the file is " + std::to_string(src.Size()) + " bytes long");
+    throw KvError("the file is truncated: its pixels need " + std::to_string(need) +
+                  " bytes from byte " + std::to_string(L.pixelOffset) + ", the file is " +
+                  std::to_string(src.Size()) + " bytes long");
   Bitmap out(L.width, L.height);
-  auto rowOf = [&](int fileRow) { return out.Data() + size_t(L.topDown ? fileRow : L.height - 1 - fileRow) * out.BytesPerLine(); };
+  auto rowOf = [&](int fileRow) {
+    return out.Data() + size_t(L.topDown ? fileRow : L.height - 1 - fileRow) * out.BytesPerLine();
+  };
   if (L.bpp == 24) {
     // File rows are padded like ours: read straight in, then clear the padding.
     constexpr int kBatch = 1024;
@@ -337,7 +366,8 @@ Bitmap DecodeRows(Source& src, const Layout& L) {
     return out;
   }
   // Other depths: blocks of rows of about a megabyte, converted row by row.
-  const int perBlock = int(std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(L.height), (1u << 20) / stride)));
+  const int perBlock =
+      int(std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(L.height), (1u << 20) / stride)));
   std::vector<uint8_t> block(size_t(stride) * size_t(perBlock));
   for (int first = 0; first < L.height; first += perBlock) {
     const int n = std::min(perBlock, L.height - first);
@@ -357,7 +387,8 @@ Bitmap DecodeRows(Source& src, const Layout& L) {
 // jump, 0 n followed by n literal pixels padded to a 2-byte boundary. Rows run from the bottom.
 Bitmap DecodeRle(Source& src, const Layout& L) {
   if (L.pixelOffset >= src.Size())
-    throw KvError("the file is truncated: it ends before its pixel data at byte " + std::to_string(L.pixelOffset));
+    throw KvError("the file is truncated: it ends before its pixel data at byte " +
+                  std::to_string(L.pixelOffset));
   std::vector<uint8_t> data(size_t(src.Size() - L.pixelOffset));
   src.Read(L.pixelOffset, data.data(), data.size());
 
@@ -383,7 +414,8 @@ Bitmap DecodeRle(Source& src, const Layout& L) {
       return;
     }
     if (index >= unsigned(L.colours)) PaletteError(index, L.colours);
-    std::memcpy(out.Data() + size_t(L.height - 1 - y) * out.BytesPerLine() + 3 * x, L.palette[index], 3);
+    std::memcpy(out.Data() + size_t(L.height - 1 - y) * out.BytesPerLine() + 3 * x,
+                L.palette[index], 3);
     ++x;
   };
   for (;;) {
@@ -402,14 +434,16 @@ Bitmap DecodeRle(Source& src, const Layout& L) {
       x += data[p];
       y += data[p + 1];
       p += 2;
-      if (x > L.width || y > L.height) throw KvError("an RLE jump leads past the end of the picture");
+      if (x > L.width || y > L.height)
+        throw KvError("an RLE jump leads past the end of the picture");
     } else {
       const size_t bytes = rle4 ? (value + 1) / 2 : value;
       need(bytes);
       for (unsigned i = 0; i < value; ++i)
         put(rle4 ? ((i & 1) ? data[p + i / 2] & 15 : data[p + i / 2] >> 4) : data[p + i]);
       p += bytes + (bytes & 1);
-      p = std::min(p, data.size());  // a missing pad byte at the very end shows as a missing end mark
+      p = std::min(p,
+                   data.size());  // a missing pad byte at the very end shows as a missing end mark
     }
   }
 }

@@ -1,12 +1,12 @@
 #pragma once
 // BMP files into the 24-bit working picture.
 //
-// Read: the OS/2 (12-byte; 2.x: 16 and 64-byte) and Windows (40, 52, 56, 108 and 124-byte) headers; bottom-up and
-// top-down rows; 1, 4 and 8-bit palettes; RLE8 and RLE4; 16-bit (5-5-5 by default, or bit fields);
-// 24-bit; 32-bit (the fourth byte dropped by default, or bit fields). Bit fields come from the
-// header or, after a 40-byte header, from the 12 (or 16, with alpha) bytes that follow it; the
-// alpha field is ignored. A 40-byte header marked as bit fields whose pixels start right after it
-// has no masks (ImageMagick's bmp3 writer): read with the defaults, 5-5-5 or 8-8-8.
+// Read: the OS/2 (12-byte; 2.x: 16 and 64-byte) and Windows (40, 52, 56, 108 and 124-byte) headers;
+// bottom-up and top-down rows; 1, 4 and 8-bit palettes; RLE8 and RLE4; 16-bit (5-5-5 by default, or
+// bit fields); 24-bit; 32-bit (the fourth byte dropped by default, or bit fields). Bit fields come
+// from the header or, after a 40-byte header, from the 12 (or 16, with alpha) bytes that follow it;
+// the alpha field is ignored. A 40-byte header marked as bit fields whose pixels start right after
+// it has no masks (ImageMagick's bmp3 writer): read with the defaults, 5-5-5 or 8-8-8.
 //
 // Widening rule for bit fields: a channel of n bits holding v becomes round(v * 255 / (2^n - 1)),
 // halves up, so full intensity is 255 and an 8-bit channel is copied as it is (5 bits: 31 -> 255,

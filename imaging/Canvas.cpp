@@ -14,12 +14,12 @@ void Expand3To4(uint8_t* d, const uint8_t* s, int count) {
   // Four source bytes at a time while a whole word can be read.
   if constexpr (std::endian::native == std::endian::little)
     for (; i + 1 < count; ++i, d += 4, s += 3) {
-    uint32_t v, old;
-    std::memcpy(&v, s, 4);
-    std::memcpy(&old, d, 4);
-    v = (v & 0x00FFFFFFu) | (old & 0xFF000000u);
-    std::memcpy(d, &v, 4);
-  }
+      uint32_t v, old;
+      std::memcpy(&v, s, 4);
+      std::memcpy(&old, d, 4);
+      v = (v & 0x00FFFFFFu) | (old & 0xFF000000u);
+      std::memcpy(d, &v, 4);
+    }
   for (; i < count; ++i, d += 4, s += 3) std::memcpy(d, s, 3);
 }
 }  // namespace
@@ -96,7 +96,8 @@ void Canvas::Scroll(int dx, int dy) {
   for (int i = 0; i < h - std::abs(dy); ++i) {
     const int row = dy > 0 ? h - 1 - i : i;
     int b = 0;
-    std::memmove(RowAddress(surface_, row, b) + to, RowAddress(surface_, row - dy, b) + from, bytes);
+    std::memmove(RowAddress(surface_, row, b) + to, RowAddress(surface_, row - dy, b) + from,
+                 bytes);
   }
 }
 

@@ -1,13 +1,12 @@
 #include "imaging/ColourProfile.h"
 
+#include <lcms2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <system_error>
-
-#include <lcms2.h>
-
 
 namespace kv {
 
@@ -19,7 +18,8 @@ constexpr size_t kMaxChunk = 65533 - kIccHeader;  // a marker's data holds at mo
 // its messages are dropped.
 void Quiet() {
   static std::once_flag once;
-  std::call_once(once, [] { cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {}); });
+  std::call_once(once,
+                 [] { cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {}); });
 }
 
 struct ProfileCloser {
@@ -47,27 +47,31 @@ std::string Description(cmsHPROFILE p) {
 
 bool ContainsSrgb(const std::string& text) {
   std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return lower.find("srgb") != std::string::npos;
 }
 
 // Same colorants and tone curves as lcms2's sRGB, within what an 8-bit picture could show.
 bool MatchesSrgb(cmsHPROFILE p) {
   static ProfilePtr srgb(cmsCreate_sRGBProfile());
-  const cmsTagSignature colorants[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+  const cmsTagSignature colorants[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                       cmsSigBlueColorantTag};
   const cmsTagSignature curves[] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
   for (int i = 0; i < 3; ++i) {
     auto* a = static_cast<const cmsCIEXYZ*>(cmsReadTag(p, colorants[i]));
     auto* b = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb.get(), colorants[i]));
     if (!a || !b) return false;
-    if (std::fabs(a->X - b->X) > 0.002 || std::fabs(a->Y - b->Y) > 0.002 || std::fabs(a->Z - b->Z) > 0.002)
+    if (std::fabs(a->X - b->X) > 0.002 || std::fabs(a->Y - b->Y) > 0.002 ||
+        std::fabs(a->Z - b->Z) > 0.002)
       return false;
     auto* ca = static_cast<const cmsToneCurve*>(cmsReadTag(p, curves[i]));
     auto* cb = static_cast<const cmsToneCurve*>(cmsReadTag(srgb.get(), curves[i]));
     if (!ca || !cb) return false;
     for (int k = 0; k <= 32; ++k) {
       const float v = float(k) / 32;
-      if (std::fabs(cmsEvalToneCurveFloat(ca, v) - cmsEvalToneCurveFloat(cb, v)) > 0.002f) return false;
+      if (std::fabs(cmsEvalToneCurveFloat(ca, v) - cmsEvalToneCurveFloat(cb, v)) > 0.002f)
+        return false;
     }
   }
   return true;
@@ -97,7 +101,8 @@ IccChain JoinIccChunks(const std::vector<std::vector<uint8_t>>& app2Markers) {
     chain.problem = "its markers are incomplete";
     return chain;
   }
-  for (const auto* m : bySequence) chain.profile.insert(chain.profile.end(), m->begin() + kIccHeader, m->end());
+  for (const auto* m : bySequence)
+    chain.profile.insert(chain.profile.end(), m->begin() + kIccHeader, m->end());
   if (chain.profile.empty()) chain.problem = "its markers are incomplete";
   return chain;
 }
@@ -122,13 +127,22 @@ IccInfo InspectIccProfile(const std::vector<uint8_t>& profile) {
   if (!p) return info;
   info.readable = true;
   switch (cmsGetColorSpace(p.get())) {
-    case cmsSigRgbData: info.space = IccSpace::kRgb; break;
-    case cmsSigGrayData: info.space = IccSpace::kGrey; break;
-    case cmsSigCmykData: info.space = IccSpace::kCmyk; break;
-    default: info.space = IccSpace::kOther; break;
+    case cmsSigRgbData:
+      info.space = IccSpace::kRgb;
+      break;
+    case cmsSigGrayData:
+      info.space = IccSpace::kGrey;
+      break;
+    case cmsSigCmykData:
+      info.space = IccSpace::kCmyk;
+      break;
+    default:
+      info.space = IccSpace::kOther;
+      break;
   }
   info.description = Description(p.get());
-  info.isSrgb = info.space == IccSpace::kRgb && (ContainsSrgb(info.description) || MatchesSrgb(p.get()));
+  info.isSrgb =
+      info.space == IccSpace::kRgb && (ContainsSrgb(info.description) || MatchesSrgb(p.get()));
   return info;
 }
 
@@ -149,7 +163,8 @@ const std::vector<uint8_t>& SrgbProfileBytes() {
   return bytes;
 }
 
-std::unique_ptr<SrgbTransform> SrgbTransform::Create(const std::vector<uint8_t>& profile, Input input) {
+std::unique_ptr<SrgbTransform> SrgbTransform::Create(const std::vector<uint8_t>& profile,
+                                                     Input input) {
   ProfilePtr source = Open(profile);
   if (!source) return nullptr;
   ProfilePtr srgb(cmsCreate_sRGBProfile());
@@ -164,7 +179,9 @@ std::unique_ptr<SrgbTransform> SrgbTransform::Create(const std::vector<uint8_t>&
   return std::unique_ptr<SrgbTransform>(new SrgbTransform(t));
 }
 
-SrgbTransform::~SrgbTransform() { cmsDeleteTransform(handle_); }
+SrgbTransform::~SrgbTransform() {
+  cmsDeleteTransform(handle_);
+}
 
 void SrgbTransform::Apply(const uint8_t* in, uint8_t* out, int pixels) const {
   cmsDoTransform(handle_, in, out, cmsUInt32Number(pixels));

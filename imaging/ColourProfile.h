@@ -3,9 +3,9 @@
 // (readable, its colour space, sRGB or not) and converting pixels to sRGB with lcms2. The
 // transform is made once per picture; lcms2 computes each pixel on its own, so rows converted one
 // at a time, or on several threads, give the same bytes.
-#include <cstdint>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>

@@ -22,13 +22,13 @@ size_t TypeSize(uint16_t type) {
 
 uint32_t Get(const uint8_t* p, int bytes, bool bigEndian) {
   uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= uint32_t(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
+  for (int i = 0; i < bytes; ++i)
+    v |= uint32_t(p[bigEndian ? i : bytes - 1 - i]) << (8 * (bytes - 1 - i));
   return v;
 }
 
 void Put(uint8_t* p, int bytes, uint32_t v, bool bigEndian) {
-  for (int i = 0; i < bytes; ++i)
-    p[bigEndian ? bytes - 1 - i : i] = uint8_t(v >> (8 * i));
+  for (int i = 0; i < bytes; ++i) p[bigEndian ? bytes - 1 - i : i] = uint8_t(v >> (8 * i));
 }
 
 class Reader {
@@ -41,7 +41,8 @@ class Reader {
   // Reads the directory at offset into entries, leaving out the pointer tags, whose values go to
   // pointers. False when any part of it lies outside the block.
   bool Directory(uint32_t offset, std::vector<ExifEntry>& entries, uint32_t* next,
-                 std::map<uint16_t, uint32_t>& pointers, std::initializer_list<uint16_t> pointerTags) {
+                 std::map<uint16_t, uint32_t>& pointers,
+                 std::initializer_list<uint16_t> pointerTags) {
     if (offset < 8 || uint64_t(offset) + 2 > n_) return false;
     const uint32_t count = U16(offset);
     const uint64_t end = uint64_t(offset) + 2 + uint64_t(count) * 12;
@@ -134,7 +135,9 @@ class Writer {
   std::vector<uint8_t> out_;
 };
 
-ExifEntry Pointer(uint16_t tag) { return ExifEntry{tag, kTypeLong, 1, {0, 0, 0, 0}}; }
+ExifEntry Pointer(uint16_t tag) {
+  return ExifEntry{tag, kTypeLong, 1, {0, 0, 0, 0}};
+}
 
 void Remove(std::vector<ExifEntry>& ifd, std::initializer_list<uint16_t> tags) {
   std::erase_if(ifd, [&](const ExifEntry& e) {
@@ -158,7 +161,8 @@ std::optional<uint32_t> ExifBlock::Number(const std::vector<ExifEntry>& ifd, uin
   return std::nullopt;
 }
 
-void ExifBlock::SetNumber(std::vector<ExifEntry>& ifd, uint16_t tag, uint16_t type, uint32_t value) {
+void ExifBlock::SetNumber(std::vector<ExifEntry>& ifd, uint16_t tag, uint16_t type,
+                          uint32_t value) {
   ExifEntry e{tag, type, 1, std::vector<uint8_t>(type == kTypeShort ? 2 : 4)};
   Put(e.value.data(), int(e.value.size()), value, bigEndian);
   for (ExifEntry& old : ifd)
@@ -166,7 +170,8 @@ void ExifBlock::SetNumber(std::vector<ExifEntry>& ifd, uint16_t tag, uint16_t ty
       old = std::move(e);
       return;
     }
-  const auto at = std::find_if(ifd.begin(), ifd.end(), [&](const ExifEntry& x) { return x.tag > tag; });
+  const auto at =
+      std::find_if(ifd.begin(), ifd.end(), [&](const ExifEntry& x) { return x.tag > tag; });
   ifd.insert(at, std::move(e));
 }
 
@@ -187,7 +192,8 @@ std::optional<ExifBlock> ReadExif(const uint8_t* tiff, size_t size) {
   if (pointers.count(kTagExifIfd) &&
       !r.Directory(pointers[kTagExifIfd], block.exif, nullptr, none, {}))
     return std::nullopt;
-  if (pointers.count(kTagGpsIfd) && !r.Directory(pointers[kTagGpsIfd], block.gps, nullptr, none, {}))
+  if (pointers.count(kTagGpsIfd) &&
+      !r.Directory(pointers[kTagGpsIfd], block.gps, nullptr, none, {}))
     return std::nullopt;
   if (next != 0) {
     if (!r.Directory(next, block.ifd1, nullptr, none, {})) return std::nullopt;
@@ -240,11 +246,14 @@ ExifBlock EntryExif(const ExifBlock& source, int width, int height) {
   b.thumbnail.clear();
   // Strips, tiles, JPEG interchange and sub-directories of IFD0; maker notes and the
   // interoperability directory of the EXIF directory: all offsets into the source block.
-  Remove(b.ifd0, {0x0111, 0x0117, 0x0144, 0x0145, 0x014A, kTagThumbnailOffset, kTagThumbnailLength});
+  Remove(b.ifd0,
+         {0x0111, 0x0117, 0x0144, 0x0145, 0x014A, kTagThumbnailOffset, kTagThumbnailLength});
   Remove(b.exif, {0x927C, 0xA005});
   b.SetNumber(b.ifd0, kTagOrientation, kTypeShort, 1);
-  if (b.Find(b.ifd0, kTagImageWidth)) b.SetNumber(b.ifd0, kTagImageWidth, kTypeLong, uint32_t(width));
-  if (b.Find(b.ifd0, kTagImageLength)) b.SetNumber(b.ifd0, kTagImageLength, kTypeLong, uint32_t(height));
+  if (b.Find(b.ifd0, kTagImageWidth))
+    b.SetNumber(b.ifd0, kTagImageWidth, kTypeLong, uint32_t(width));
+  if (b.Find(b.ifd0, kTagImageLength))
+    b.SetNumber(b.ifd0, kTagImageLength, kTypeLong, uint32_t(height));
   b.SetNumber(b.exif, kTagColorSpace, kTypeShort, 1);
   b.SetNumber(b.exif, kTagPixelXDimension, kTypeLong, uint32_t(width));
   b.SetNumber(b.exif, kTagPixelYDimension, kTypeLong, uint32_t(height));

@@ -8,8 +8,8 @@
 // anywhere; the tests check the two against each other. `Extended` is the fast one available.
 //
 // Both types support: FromInt, FromDouble, Ratio (p / q of two integers), + - * /, Sqrt, ToDouble
-// (rounded to nearest, halves to even) and RoundHalfEven (to an integer). Subnormal results, infinities
-// and NaNs are outside what the picture operations produce and are not modelled.
+// (rounded to nearest, halves to even) and RoundHalfEven (to an integer). Subnormal results,
+// infinities and NaNs are outside what the picture operations produce and are not modelled.
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -43,8 +43,12 @@ class SoftExtended {
     return Make(negative, exponent - lz, mantissa << lz);
   }
 
-  friend SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) { return Add(a, b, false); }
-  friend SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) { return Add(a, b, true); }
+  friend SoftExtended operator+(const SoftExtended& a, const SoftExtended& b) {
+    return Add(a, b, false);
+  }
+  friend SoftExtended operator-(const SoftExtended& a, const SoftExtended& b) {
+    return Add(a, b, true);
+  }
   friend SoftExtended operator*(const SoftExtended& a, const SoftExtended& b) {
     if (a.mant_ == 0 || b.mant_ == 0) return {};
     return Round(a.neg_ != b.neg_, a.exp_ + b.exp_, Mul64(a.mant_, b.mant_), false);
@@ -80,8 +84,9 @@ class SoftExtended {
     const uint64_t lo = a.lo + b.lo;
     return {a.hi + b.hi + (lo < a.lo), lo};
   }
-  // Rounds the exact value m x 2^exp to 64 bits. `sticky` tells that nonzero bits lie below m; it is
-  // only allowed when m has more than 65 significant bits, so that they fall below the round bit.
+  // Rounds the exact value m x 2^exp to 64 bits. `sticky` tells that nonzero bits lie below m; it
+  // is only allowed when m has more than 65 significant bits, so that they fall below the round
+  // bit.
   static SoftExtended Round(bool neg, int exp, U128 m, bool sticky);
   static SoftExtended Add(const SoftExtended& a, SoftExtended b, bool subtract);
 
@@ -175,8 +180,8 @@ inline SoftExtended operator/(const SoftExtended& a, const SoftExtended& b) {
 
 inline SoftExtended SoftExtended::Sqrt(const SoftExtended& a) {
   if (a.mant_ == 0) return {};
-  // Make the exponent even, then take the root digit by digit: the operand's bit pairs from the top,
-  // followed by 34 pairs of zero bits, give a root of at least 66 bits.
+  // Make the exponent even, then take the root digit by digit: the operand's bit pairs from the
+  // top, followed by 34 pairs of zero bits, give a root of at least 66 bits.
   U128 m{0, a.mant_};
   int e = a.exp_;
   if (e & 1) {
@@ -236,13 +241,23 @@ class NativeExtended {
   static NativeExtended FromInt(int64_t value) { return NativeExtended((long double)value); }
   static NativeExtended FromDouble(double value) { return NativeExtended(value); }
   static NativeExtended Ratio(int64_t p, int64_t q) { return FromInt(p) / FromInt(q); }
-  friend NativeExtended operator+(NativeExtended a, NativeExtended b) { return NativeExtended(a.v_ + b.v_); }
-  friend NativeExtended operator-(NativeExtended a, NativeExtended b) { return NativeExtended(a.v_ - b.v_); }
-  friend NativeExtended operator*(NativeExtended a, NativeExtended b) { return NativeExtended(a.v_ * b.v_); }
-  friend NativeExtended operator/(NativeExtended a, NativeExtended b) { return NativeExtended(a.v_ / b.v_); }
+  friend NativeExtended operator+(NativeExtended a, NativeExtended b) {
+    return NativeExtended(a.v_ + b.v_);
+  }
+  friend NativeExtended operator-(NativeExtended a, NativeExtended b) {
+    return NativeExtended(a.v_ - b.v_);
+  }
+  friend NativeExtended operator*(NativeExtended a, NativeExtended b) {
+    return NativeExtended(a.v_ * b.v_);
+  }
+  friend NativeExtended operator/(NativeExtended a, NativeExtended b) {
+    return NativeExtended(a.v_ / b.v_);
+  }
   static NativeExtended Sqrt(NativeExtended a) { return NativeExtended(std::sqrt(a.v_)); }
   double ToDouble() const { return double(v_); }
-  int64_t RoundHalfEven() const { return int64_t(std::nearbyint(v_)); }  // default mode: halves to even
+  int64_t RoundHalfEven() const {
+    return int64_t(std::nearbyint(v_));
+  }  // default mode: halves to even
   long double Value() const { return v_; }
 
  private:

@@ -1,16 +1,15 @@
 #include "imaging/JpegCodec.h"
 
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <algorithm>
 #include <new>
 #include <optional>
-
-#include <jpeglib.h>
-#include <jerror.h>
 
 #include "imaging/JpegMarkers.h"
 #include "imaging/PictureFile.h"
@@ -88,7 +87,8 @@ void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
     for (int t = 0; t < 2; ++t) {
       unsigned int table[DCTSIZE2];
       for (int i = 0; i < DCTSIZE2; ++i)
-        table[i] = unsigned(std::clamp((cinfo.quant_tbl_ptrs[t]->quantval[i] * scale + 500) / 1000, 1L, 255L));
+        table[i] = unsigned(
+            std::clamp((cinfo.quant_tbl_ptrs[t]->quantval[i] * scale + 500) / 1000, 1L, 255L));
       jpeg_add_quant_table(&cinfo, t, table, 100, TRUE);
     }
   }
@@ -138,7 +138,8 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const TunedEncoding* tuned,
       out.size = 0;
       return true;
     }
-    JSAMPROW row = const_cast<JSAMPROW>(bitmap.Data() + size_t(cinfo.next_scanline) * bitmap.BytesPerLine());
+    JSAMPROW row =
+        const_cast<JSAMPROW>(bitmap.Data() + size_t(cinfo.next_scanline) * bitmap.BytesPerLine());
     jpeg_write_scanlines(&cinfo, &row, 1);
   }
   jpeg_finish_compress(&cinfo);
@@ -205,7 +206,7 @@ bool HasZeroQuantisation(const jpeg_decompress_struct& cinfo, char* message) {
 struct DecodeState {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
-  bool ink = false;           // CMYK or YCCK: libjpeg delivers CMYK, converted here
+  bool ink = false;            // CMYK or YCCK: libjpeg delivers CMYK, converted here
   bool adobeInverted = false;  // Adobe writes 255 - ink
   bool grey = false;
   DecodeState() {
@@ -315,7 +316,9 @@ class JpegDecoder {
       if (m->marker == JPEG_APP0 + 13) markers.app13 = true;
       if (m->marker == JPEG_COM) markers.comment = true;
     }
-    const JpegColour colour = s_->ink ? JpegColour::kInk : s_->grey ? JpegColour::kGrey : JpegColour::kColour;
+    const JpegColour colour = s_->ink    ? JpegColour::kInk
+                              : s_->grey ? JpegColour::kGrey
+                                         : JpegColour::kColour;
     transform_ = ExamineMarkers(markers, colour, s_->adobeInverted, metadata_);
     if (!StartRaw(*s_)) Fail();
     if (s_->ink) inkRow_.resize(size_t(Width()) * 4);
@@ -424,14 +427,16 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::at
   return EncodeJpeg(bitmap, quality, {}, stop);
 }
 
-std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers,
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality,
+                                const std::vector<JpegMarker>& markers,
                                 const std::atomic<bool>* stop) {
   if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
   for (const JpegMarker& m : markers)
     if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
   EncodeResult out;
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!EncodeRaw(bitmap, quality, nullptr, markers, stop, out, message)) throw KvError(std::string("JPEG encoding failed: ") + message);
+  if (!EncodeRaw(bitmap, quality, nullptr, markers, stop, out, message))
+    throw KvError(std::string("JPEG encoding failed: ") + message);
   std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
   std::free(out.buffer);
   return bytes;
@@ -462,7 +467,8 @@ struct JpegRowReader::State {
   FilePtr file;  // declared first: closed after the decoder is gone
   JpegDecoder decoder;
   bool failed = false;
-  explicit State(FilePtr f) : file(std::move(f)), decoder(file.get(), nullptr, 0, kMaxPicturePixels) {}
+  explicit State(FilePtr f)
+      : file(std::move(f)), decoder(file.get(), nullptr, 0, kMaxPicturePixels) {}
 };
 
 namespace {
@@ -470,7 +476,8 @@ namespace {
 // reader spent (libjpeg's state is undefined after an error).
 template <typename Step>
 void ReaderStep(const std::string& path, bool* failed, Step step) {
-  if (failed && *failed) throw KvError(PictureFileMessage(path, "reading stopped at an earlier error"));
+  if (failed && *failed)
+    throw KvError(PictureFileMessage(path, "reading stopped at an earlier error"));
   try {
     step();
   } catch (const KvError& e) {
@@ -484,15 +491,24 @@ void ReaderStep(const std::string& path, bool* failed, Step step) {
 }  // namespace
 
 JpegRowReader::JpegRowReader(const std::string& path) : path_(path) {
-  ReaderStep(path_, nullptr, [&] { state_ = std::make_unique<State>(OpenPictureFile(path_, "JPEG")); });
+  ReaderStep(path_, nullptr,
+             [&] { state_ = std::make_unique<State>(OpenPictureFile(path_, "JPEG")); });
 }
 
 JpegRowReader::~JpegRowReader() = default;
 
-int JpegRowReader::Width() const { return state_->decoder.Width(); }
-int JpegRowReader::Height() const { return state_->decoder.Height(); }
-const SourceMetadata& JpegRowReader::Metadata() const { return state_->decoder.Metadata(); }
-int JpegRowReader::NextRow() const { return state_->decoder.NextRow(); }
+int JpegRowReader::Width() const {
+  return state_->decoder.Width();
+}
+int JpegRowReader::Height() const {
+  return state_->decoder.Height();
+}
+const SourceMetadata& JpegRowReader::Metadata() const {
+  return state_->decoder.Metadata();
+}
+int JpegRowReader::NextRow() const {
+  return state_->decoder.NextRow();
+}
 
 void JpegRowReader::ReadRow(uint8_t* bgrRow) {
   ReaderStep(path_, &state_->failed, [&] {

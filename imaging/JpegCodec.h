@@ -27,13 +27,15 @@ struct JpegMarker {
   std::vector<uint8_t> data;
 };
 // Same, with these markers written in order after the JFIF header.
-std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality, const std::vector<JpegMarker>& markers,
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality,
+                                const std::vector<JpegMarker>& markers,
                                 const std::atomic<bool>* stop = nullptr);
 
 // The best-quality encoding: the standard tables scaled by tableScale percent (0 to 5000; quality
-// q scales them by 5000 / q below 50 and 200 - 2q from 50, so whole qualities give jpeg_set_quality's
-// tables), entries clamped to 1..255, optimised Huffman tables, baseline and sequential; 4:2:0
-// chroma, or 4:4:4 when fullChroma. tenths takes that many tenths of a percent off the scale.
+// q scales them by 5000 / q below 50 and 200 - 2q from 50, so whole qualities give
+// jpeg_set_quality's tables), entries clamped to 1..255, optimised Huffman tables, baseline and
+// sequential; 4:2:0 chroma, or 4:4:4 when fullChroma. tenths takes that many tenths of a percent
+// off the scale.
 struct TunedEncoding {
   int tableScale = 50;
   bool fullChroma = false;
@@ -48,10 +50,10 @@ std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& 
 // inverted values Adobe writes (read from the Adobe marker). Damaged data is an error wherever
 // libjpeg would only warn and go on with grey, stripes or noise: premature end, bad Huffman or
 // arithmetic codes, lost restart markers, extraneous bytes (a handful just before the end marker
-// excepted), and a quantisation step of 0. A picture above maxPixels is refused before anything is allocated. Throws KvError
-// with the reason alone (libjpeg's own message, or the size guard's); the caller adds the file.
-// A colour profile that is not sRGB converts the pixels to sRGB (ExamineMarkers); the EXIF
-// orientation is read but not applied.
+// excepted), and a quantisation step of 0. A picture above maxPixels is refused before anything is
+// allocated. Throws KvError with the reason alone (libjpeg's own message, or the size guard's); the
+// caller adds the file. A colour profile that is not sRGB converts the pixels to sRGB
+// (ExamineMarkers); the EXIF orientation is read but not applied.
 Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels);
 // Same, reading from an open file from its current position, with what the file carried.
 LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels);

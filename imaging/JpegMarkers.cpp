@@ -37,10 +37,14 @@ void ExamineExif(const SavedMarkers& markers, SourceMetadata& m) {
 
 const char* SpaceName(IccSpace space) {
   switch (space) {
-    case IccSpace::kRgb: return "an RGB";
-    case IccSpace::kGrey: return "a grey";
-    case IccSpace::kCmyk: return "a CMYK";
-    default: return "an unknown";
+    case IccSpace::kRgb:
+      return "an RGB";
+    case IccSpace::kGrey:
+      return "a grey";
+    case IccSpace::kCmyk:
+      return "a CMYK";
+    default:
+      return "an unknown";
   }
 }
 
@@ -61,22 +65,26 @@ std::unique_ptr<SrgbTransform> ExamineProfile(const SavedMarkers& markers, JpegC
                           : colour == JpegColour::kGrey ? IccSpace::kGrey
                                                         : IccSpace::kRgb;
   if (info.space != wanted) {
-    const char* picture = colour == JpegColour::kInk ? "CMYK" : colour == JpegColour::kGrey ? "grey" : "colour";
+    const char* picture = colour == JpegColour::kInk    ? "CMYK"
+                          : colour == JpegColour::kGrey ? "grey"
+                                                        : "colour";
     m.notes.push_back(std::string("colour profile ignored (") + SpaceName(info.space) +
                       " profile on a " + picture + " picture)");
     return nullptr;
   }
   if (info.space == IccSpace::kGrey || info.isSrgb) return nullptr;  // already what is shown
-  const auto input = colour == JpegColour::kInk
-                         ? (adobeInverted ? SrgbTransform::Input::kInvertedCmyk : SrgbTransform::Input::kCmyk)
-                         : SrgbTransform::Input::kBgr;
+  const auto input =
+      colour == JpegColour::kInk
+          ? (adobeInverted ? SrgbTransform::Input::kInvertedCmyk : SrgbTransform::Input::kCmyk)
+          : SrgbTransform::Input::kBgr;
   auto transform = SrgbTransform::Create(chain.profile, input);
   if (!transform) {
     m.notes.push_back("colour profile ignored (lcms2 cannot use it)");
     return nullptr;
   }
   m.colourConverted = true;
-  const std::string name = info.description.empty() ? std::string("its colour profile") : info.description;
+  const std::string name =
+      info.description.empty() ? std::string("its colour profile") : info.description;
   m.notes.push_back("converted from " + name + " to sRGB");
   return transform;
 }
@@ -85,7 +93,8 @@ std::unique_ptr<SrgbTransform> ExamineProfile(const SavedMarkers& markers, JpegC
 
 std::unique_ptr<SrgbTransform> ExamineMarkers(const SavedMarkers& markers, JpegColour colour,
                                               bool adobeInverted, SourceMetadata& metadata) {
-  metadata.hasMetadata = !markers.app1.empty() || !markers.app2.empty() || markers.app13 || markers.comment;
+  metadata.hasMetadata =
+      !markers.app1.empty() || !markers.app2.empty() || markers.app13 || markers.comment;
   auto transform = ExamineProfile(markers, colour, adobeInverted, metadata);
   ExamineExif(markers, metadata);
   return transform;

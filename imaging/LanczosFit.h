@@ -1,11 +1,12 @@
 #pragma once
 // The best-quality fit: a separable Lanczos3 reduction (after averaging whole blocks of pixels when
-// the reduction is 4 or more, which leaves at least 2 to the filter) whose footprint widens with the reduction
-// factor, so that every source pixel under an output pixel counts (the method of libvips' reduce
-// and Pillow). Pixel centres sit half a pixel in; weights are normalised and held in fixed point,
-// and each pass rounds to nearest and clamps. The horizontal pass runs on each source row as it
-// arrives, the vertical one as soon as an output row's source rows are in, so the whole source is
-// never needed at once. Sizes and the within-limits copy are as FitToLimits; nothing is enlarged.
+// the reduction is 4 or more, which leaves at least 2 to the filter) whose footprint widens with
+// the reduction factor, so that every source pixel under an output pixel counts (the method of
+// libvips' reduce and Pillow). Pixel centres sit half a pixel in; weights are normalised and held
+// in fixed point, and each pass rounds to nearest and clamps. The horizontal pass runs on each
+// source row as it arrives, the vertical one as soon as an output row's source rows are in, so the
+// whole source is never needed at once. Sizes and the within-limits copy are as FitToLimits;
+// nothing is enlarged.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -38,7 +39,8 @@ struct Taps {
 };
 // The Lanczos3 kernel: sinc(x) sinc(x / 3) within |x| < 3, else 0.
 double Lanczos3(double x);
-// The footprints and fixed-point weights for sourceLength to length pixels (length <= sourceLength).
+// The footprints and fixed-point weights for sourceLength to length pixels (length <=
+// sourceLength).
 Taps PlanAxis(int sourceLength, int length);
 // The same with output pixel i centred on source position (i + 0.5) x scale.
 Taps PlanAxis(int sourceLength, int length, double scale);
@@ -70,9 +72,9 @@ class LanczosRowStream {
   void PushBoxRow(const uint8_t* row, int bytesPerPixel, int boxRowIndex);
 
   int box_ = 1, boxWidth_ = 0, boxHeight_ = 0;
-  std::vector<uint32_t> sums_;    // column sums of the block row being gathered
-  std::vector<uint8_t> boxRow_;   // the averaged block row
-  std::vector<int16_t> ring_;  // rows_.maxCount horizontally reduced rows, width x 3 each
+  std::vector<uint32_t> sums_;   // column sums of the block row being gathered
+  std::vector<uint8_t> boxRow_;  // the averaged block row
+  std::vector<int16_t> ring_;    // rows_.maxCount horizontally reduced rows, width x 3 each
   std::vector<int32_t> columnSums_;
   std::vector<uint8_t> out_;
   int pushed_ = 0, emitted_ = 0;

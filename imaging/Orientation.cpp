@@ -13,9 +13,11 @@ Bitmap MirrorBitmap(const Bitmap& source, bool leftRight, bool topBottom) {
   Bitmap result(width, height);
   const int parts = std::min(PartsFor(size_t(width) * size_t(height)), std::max(1, height));
   RunInParts(parts, [&](int part) {
-    const int top = PartStart(0, height, parts, part, 1), bottom = PartStart(0, height, parts, part + 1, 1);
+    const int top = PartStart(0, height, parts, part, 1),
+              bottom = PartStart(0, height, parts, part + 1, 1);
     for (int y = top; y < bottom; ++y) {
-      const uint8_t* in = source.Data() + size_t(topBottom ? height - 1 - y : y) * source.BytesPerLine();
+      const uint8_t* in =
+          source.Data() + size_t(topBottom ? height - 1 - y : y) * source.BytesPerLine();
       uint8_t* out = result.Data() + size_t(y) * result.BytesPerLine();
       if (!leftRight) {
         CopyPixels24(out, in, width, bpp);
@@ -30,14 +32,22 @@ Bitmap MirrorBitmap(const Bitmap& source, bool leftRight, bool topBottom) {
 
 Bitmap OrientUpright(Bitmap&& picture, int orientation) {
   switch (orientation) {
-    case 2: return MirrorBitmap(picture, true, false);
-    case 3: return MirrorBitmap(picture, true, true);
-    case 4: return MirrorBitmap(picture, false, true);
-    case 5: return MirrorBitmap(RotateBitmap("rotate90", picture), true, false);
-    case 6: return RotateBitmap("rotate90", picture);
-    case 7: return MirrorBitmap(RotateBitmap("rotate90", picture), false, true);
-    case 8: return RotateBitmap("rotate270", picture);
-    default: return std::move(picture);
+    case 2:
+      return MirrorBitmap(picture, true, false);
+    case 3:
+      return MirrorBitmap(picture, true, true);
+    case 4:
+      return MirrorBitmap(picture, false, true);
+    case 5:
+      return MirrorBitmap(RotateBitmap("rotate90", picture), true, false);
+    case 6:
+      return RotateBitmap("rotate90", picture);
+    case 7:
+      return MirrorBitmap(RotateBitmap("rotate90", picture), false, true);
+    case 8:
+      return RotateBitmap("rotate270", picture);
+    default:
+      return std::move(picture);
   }
 }
 

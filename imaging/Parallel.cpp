@@ -44,7 +44,8 @@ void RunInParts(int parts, const std::function<void(int part)>& work) {
 SharedRanges::SharedRanges(int count, int parts) : ranges_(size_t(parts > 0 ? parts : 1)) {
   const int n = int(ranges_.size());
   for (int part = 0; part < n; ++part)
-    ranges_[size_t(part)] = Pack(uint32_t(PartStart(0, count, n, part, 1)), uint32_t(PartStart(0, count, n, part + 1, 1)));
+    ranges_[size_t(part)] = Pack(uint32_t(PartStart(0, count, n, part, 1)),
+                                 uint32_t(PartStart(0, count, n, part + 1, 1)));
 }
 
 int SharedRanges::Take(int part) {

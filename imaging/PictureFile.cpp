@@ -73,7 +73,8 @@ LoadedPicture LoadPictureWithMetadata(const std::string& path) {
       return loaded;
     }
     if (ext == ".bmp")
-      return LoadedPicture{DecodeBmpFile(OpenPictureFile(path, "BMP").get(), kMaxPicturePixels), {}};
+      return LoadedPicture{DecodeBmpFile(OpenPictureFile(path, "BMP").get(), kMaxPicturePixels),
+                           {}};
     throw KvError("only \".jpg\" and \".bmp\" files can be loaded");
   } catch (const KvError& e) {
     throw KvError(PictureFileMessage(path, e.what()));
@@ -82,6 +83,8 @@ LoadedPicture LoadPictureWithMetadata(const std::string& path) {
   }
 }
 
-Bitmap LoadPicture(const std::string& path) { return LoadPictureWithMetadata(path).picture; }
+Bitmap LoadPicture(const std::string& path) {
+  return LoadPictureWithMetadata(path).picture;
+}
 
 }  // namespace kv

@@ -1,8 +1,8 @@
 #pragma once
-// The working picture: rows from the top down, 3 bytes per pixel (blue, green, red), each row padded
-// to a multiple of 4 bytes. A bitmap may also hold 4 bytes per pixel (the operations accept it and
-// read the first three bytes); every operation returns a new 24-bit bitmap and never changes its
-// source.
+// The working picture: rows from the top down, 3 bytes per pixel (blue, green, red), each row
+// padded to a multiple of 4 bytes. A bitmap may also hold 4 bytes per pixel (the operations accept
+// it and read the first three bytes); every operation returns a new 24-bit bitmap and never changes
+// its source.
 #include <cstdint>
 #include <memory>
 
@@ -49,7 +49,9 @@ class Bitmap {
 };
 
 using BitmapPtr = std::shared_ptr<Bitmap>;
-inline BitmapPtr MakeBitmap(Bitmap&& b) { return std::make_shared<Bitmap>(std::move(b)); }
+inline BitmapPtr MakeBitmap(Bitmap&& b) {
+  return std::make_shared<Bitmap>(std::move(b));
+}
 
 // Address of the first byte of a row; bytesPerPixel receives the bitmap's bytes per pixel.
 uint8_t* RowAddress(Bitmap& bitmap, int row, int& bytesPerPixel);

@@ -289,7 +289,8 @@ void BasicColumnStreamResampler<X>::PushColumn(int x, const uint8_t* pixels, int
     const uint8_t* left = held(columns_.first[j]);
     const uint8_t* right = held(columns_.second[j]);
     for (int i = 0; i < height_; ++i) {
-      const size_t r0 = size_t(rows_.first[size_t(i)]) * 3, r1 = size_t(rows_.second[size_t(i)]) * 3;
+      const size_t r0 = size_t(rows_.first[size_t(i)]) * 3,
+                   r1 = size_t(rows_.second[size_t(i)]) * 3;
       const double* w = &weights_[4 * size_t(i)];
       uint8_t* out = RowAddress(result_, i, bpp) + j * 3;
       for (int c = 0; c < 3; ++c)

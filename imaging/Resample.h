@@ -6,7 +6,8 @@
 // last row or column. The grid is anchored at the top-left corner (no half-pixel offset), so a
 // reduction by a whole factor n keeps every n-th pixel of every n-th row. Each byte is the sum of
 // up to four source bytes times double weights, formed in extended precision and rounded to
-// nearest with halves to even; the results are the same bytes on every machine (see ExtendedReal.h).
+// nearest with halves to even; the results are the same bytes on every machine (see
+// ExtendedReal.h).
 //
 // Sources may have 3 or 4 bytes per pixel; results have 3. Sources are never changed.
 #include <cstdint>
@@ -50,8 +51,9 @@ struct Axis {
 
 // Resampling fed with source rows in order, for callers that never hold the whole source (a decoder
 // producing rows one at a time). It keeps at most two source rows and hands each output row, as
-// soon as its source rows are in, to the sink: row index and width x 3 bytes, valid during the call.
-// The rows are the same bytes as ResampleBitmap gives. X chooses the arithmetic (see ExtendedReal.h).
+// soon as its source rows are in, to the sink: row index and width x 3 bytes, valid during the
+// call. The rows are the same bytes as ResampleBitmap gives. X chooses the arithmetic (see
+// ExtendedReal.h).
 template <class X>
 class BasicRowStreamResampler {
  public:
@@ -70,11 +72,11 @@ class BasicRowStreamResampler {
   int sourceWidth_, sourceHeight_, width_, height_;
   RowSink sink_;
   resample_detail::Axis rows_, columns_;
-  std::vector<char> needed_;        // per source row: some output row reads it
-  std::vector<uint8_t> held_[2];    // two source rows, 3 bytes per pixel
+  std::vector<char> needed_;      // per source row: some output row reads it
+  std::vector<uint8_t> held_[2];  // two source rows, 3 bytes per pixel
   int heldRow_[2] = {-1, -1};
   int oldest_ = 0;
-  std::vector<double> weights_;     // 4 per output column, for weightsFraction_
+  std::vector<double> weights_;  // 4 per output column, for weightsFraction_
   double weightsFraction_ = -1;
   std::vector<uint8_t> out_;
   int pushed_ = 0, emitted_ = 0;

@@ -1,9 +1,9 @@
 #include "imaging/Rotate.h"
 
-#include "imaging/Parallel.h"
-
 #include <cstring>
 #include <vector>
+
+#include "imaging/Parallel.h"
 
 // The vector path is compiled for its own functions only and chosen when the processor has SSSE3.
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
@@ -106,7 +106,8 @@ KV_SSSE3 bool TurnBlock(const Job& job, int y, int x, __m128i widen, __m128i pac
   }
   const __m128i a = _mm_unpacklo_epi32(r0, r1), b = _mm_unpackhi_epi32(r0, r1);
   const __m128i c = _mm_unpacklo_epi32(r2, r3), d = _mm_unpackhi_epi32(r2, r3);
-  const __m128i t[4] = {_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c), _mm_unpacklo_epi64(b, d),
+  const __m128i t[4] = {_mm_unpacklo_epi64(a, c), _mm_unpackhi_epi64(a, c),
+                        _mm_unpacklo_epi64(b, d),
                         _mm_unpackhi_epi64(b, d)};  // t[k]: the four rows' pixel at column + k
   for (int k = 0; k < 4; ++k) out[k] = _mm_shuffle_epi8(t[job.clockwise ? k : 3 - k], pack);
   return true;
@@ -159,7 +160,8 @@ template <int Bpp>
 KV_SSSE3 void VectorStrips(const Job& job, int x0, int x1) {
   const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const int xBlocks = x1 < job.newWidth ? x1 : job.newWidth / 4 * 4, yBlocks = job.newHeight / 4 * 4;
+  const int xBlocks = x1 < job.newWidth ? x1 : job.newWidth / 4 * 4,
+            yBlocks = job.newHeight / 4 * 4;
   const int prefetchEnd = job.newWidth - kAhead - 3;  // rows x + kAhead .. x + kAhead + 3 exist
   // Every new row starts on 16 bytes, so every 16th pixel does.
   const bool streams = reinterpret_cast<uintptr_t>(job.data) % 16 == 0 && job.stride % 16 == 0;
@@ -167,11 +169,13 @@ KV_SSSE3 void VectorStrips(const Job& job, int x0, int x1) {
     // The strips move through the source rows, right for a clockwise turn and left for the
     // other, so within a row only the line of the strip's leading byte can be new to it: the
     // strip before read everything behind that byte.
-    const size_t leading = job.clockwise ? size_t(y + 4) * Bpp - 1 : size_t(job.sourceWidth - 4 - y) * Bpp;
+    const size_t leading =
+        job.clockwise ? size_t(y + 4) * Bpp - 1 : size_t(job.sourceWidth - 4 - y) * Bpp;
     auto prefetch = [&](int x) {
       if (x < prefetchEnd)
         for (int i = 0; i < 4; ++i)
-          _mm_prefetch(reinterpret_cast<const char*>(job.rows[size_t(x + kAhead + i)] + leading), _MM_HINT_T0);
+          _mm_prefetch(reinterpret_cast<const char*>(job.rows[size_t(x + kAhead + i)] + leading),
+                       _MM_HINT_T0);
     };
     int x = x0;
     if (streams)
@@ -194,7 +198,8 @@ KV_SSSE3 void VectorStrips(const Job& job, int x0, int x1) {
 template <int Bpp>
 void VectorTurn(const Job& job, int parts) {
   RunInParts(parts, [&](int part) {
-    const int x1 = part + 1 == parts ? job.newWidth : PartStart(0, job.newWidth, parts, part + 1, 64);
+    const int x1 =
+        part + 1 == parts ? job.newWidth : PartStart(0, job.newWidth, parts, part + 1, 64);
     VectorStrips<Bpp>(job, PartStart(0, job.newWidth, parts, part, 64), x1);
   });
   const int yBlocks = job.newHeight / 4 * 4;
@@ -215,24 +220,24 @@ bool UseVector(RotatePath path) {
 
 }  // namespace
 
-bool RotateVectorPathAvailable() { return UseVector(RotatePath::Automatic); }
+bool RotateVectorPathAvailable() {
+  return UseVector(RotatePath::Automatic);
+}
 
-Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source, int parts) {
+Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source,
+                         int parts) {
   const int width = source.Width(), height = source.Height();
   Bitmap result(height, width, 3);
   if (result.Empty()) return result;
   const bool clockwise = turn != "rotate270";
   std::vector<const uint8_t*> sourceRows(static_cast<size_t>(height));
   int bpp = 0;
-  for (int x = 0; x < height; ++x) sourceRows[size_t(x)] = RowAddress(source, clockwise ? height - 1 - x : x, bpp);
-  const Job job{sourceRows.data(),
-                source.Data() + size_t(source.BytesPerLine()) * size_t(height),
-                clockwise,
-                width,
-                result.Data(),
-                result.BytesPerLine(),
-                result.Width(),
-                result.Height()};
+  for (int x = 0; x < height; ++x)
+    sourceRows[size_t(x)] = RowAddress(source, clockwise ? height - 1 - x : x, bpp);
+  const Job job{sourceRows.data(), source.Data() + size_t(source.BytesPerLine()) * size_t(height),
+                clockwise,         width,
+                result.Data(),     result.BytesPerLine(),
+                result.Width(),    result.Height()};
 #if KV_ROTATE_SSSE3
   if (UseVector(path)) {
     if (parts <= 0) parts = PartsFor(size_t(width) * size_t(height));

@@ -20,6 +20,7 @@ Bitmap RotateBitmap(const std::string& turn, const Bitmap& source);
 // available; Plain uses one thread.
 enum class RotatePath { Automatic, Plain, Vector };
 bool RotateVectorPathAvailable();
-Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source, int parts = 0);
+Bitmap RotateBitmapUsing(RotatePath path, const std::string& turn, const Bitmap& source,
+                         int parts = 0);
 
 }  // namespace kv

@@ -16,7 +16,8 @@ double SharpenRadiusWith(int width, int height) {
 template <class X>
 int SharpenCoefficientWith(double radius) {
   if (!(radius >= 0)) radius = 0;
-  const X spread = X::FromDouble(radius) * X::Ratio(1478, 1000) * X::Ratio(6, 10) + X::Ratio(52, 100);
+  const X spread =
+      X::FromDouble(radius) * X::Ratio(1478, 1000) * X::Ratio(6, 10) + X::Ratio(52, 100);
   const int64_t k = (X::FromInt(256) / spread).RoundHalfEven();
   return k > 255 ? 255 : int(k);
 }
@@ -28,8 +29,12 @@ template double SharpenRadiusWith<NativeExtended>(int, int);
 template int SharpenCoefficientWith<NativeExtended>(double);
 #endif
 
-double SharpenRadius(int width, int height) { return SharpenRadiusWith<Extended>(width, height); }
-int SharpenCoefficient(double radius) { return SharpenCoefficientWith<Extended>(radius); }
+double SharpenRadius(int width, int height) {
+  return SharpenRadiusWith<Extended>(width, height);
+}
+int SharpenCoefficient(double radius) {
+  return SharpenCoefficientWith<Extended>(radius);
+}
 
 namespace {
 
@@ -82,11 +87,16 @@ Bitmap SharpenPlain(const Bitmap& source, Bitmap result, uint32_t k, int a) {
 
 }  // namespace
 
-bool SharpenHasAvx2() { return sharpen::HasAvx2(); }
-bool SharpenHasAvx512() { return sharpen::HasAvx512(); }
+bool SharpenHasAvx2() {
+  return sharpen::HasAvx2();
+}
+bool SharpenHasAvx512() {
+  return sharpen::HasAvx512();
+}
 
 template <bool Vector>
-Bitmap SharpenBitmapWith(const Bitmap& source, double radius, double amount, SharpenVectors vectors, int parts) {
+Bitmap SharpenBitmapWith(const Bitmap& source, double radius, double amount, SharpenVectors vectors,
+                         int parts) {
   Bitmap result(source.Width(), source.Height(), 3);
   if (result.Empty()) return result;
   const uint32_t k = uint32_t(SharpenCoefficient(radius));

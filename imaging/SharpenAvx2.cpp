@@ -33,10 +33,18 @@ using Vec = __m256i;
 constexpr int kLanes = 16;
 constexpr int kStripVectors = 8;
 
-KV_TARGET inline Vec Set1(int16_t v) { return _mm256_set1_epi16(v); }
-KV_TARGET inline Vec Load(const void* p) { return _mm256_loadu_si256(static_cast<const Vec*>(p)); }
-KV_TARGET inline void Store(void* p, Vec v) { _mm256_storeu_si256(static_cast<Vec*>(p), v); }
-KV_TARGET inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+KV_TARGET inline Vec Set1(int16_t v) {
+  return _mm256_set1_epi16(v);
+}
+KV_TARGET inline Vec Load(const void* p) {
+  return _mm256_loadu_si256(static_cast<const Vec*>(p));
+}
+KV_TARGET inline void Store(void* p, Vec v) {
+  _mm256_storeu_si256(static_cast<Vec*>(p), v);
+}
+KV_TARGET inline __m128i Load128(const void* p) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
 
 // One step of the recursive filter. Since v k + n j = 256 n + k (v - n), the step is
 // n + floor(k (v - n) / 256), and the high half of the signed product (v - n) x (k << 8) is that
@@ -46,7 +54,8 @@ KV_TARGET inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_
 template <int Mode>
 KV_TARGET inline Vec Step(Vec value, Vec neighbour, Vec factor) {
   if constexpr (Mode == 0)
-    return _mm256_add_epi16(neighbour, _mm256_mulhi_epi16(_mm256_sub_epi16(value, neighbour), factor));
+    return _mm256_add_epi16(neighbour,
+                            _mm256_mulhi_epi16(_mm256_sub_epi16(value, neighbour), factor));
   else if constexpr (Mode == 1)
     return _mm256_srli_epi16(_mm256_add_epi16(value, neighbour), 1);
   else
@@ -69,15 +78,18 @@ KV_TARGET inline void Transpose8(Vec* m) {
 }
 
 KV_TARGET inline void FillPair(const uint8_t* const* rows, int r, size_t i, Vec& lo, Vec& hi) {
-  const Vec bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(rows[r] + i)), Load128(rows[8 + r] + i), 1);
+  const Vec bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(Load128(rows[r] + i)),
+                                            Load128(rows[8 + r] + i), 1);
   lo = _mm256_slli_epi16(_mm256_unpacklo_epi8(bytes, _mm256_setzero_si256()), 7);
   hi = _mm256_slli_epi16(_mm256_unpackhi_epi8(bytes, _mm256_setzero_si256()), 7);
 }
 
 // lo is row r's values i..i+7 and row 8 + r's in its lanes, hi the same for i+8..i+15.
-KV_TARGET inline void StoreRows(uint16_t* out, size_t rowStride, int r, size_t i, Vec lo, Vec hi, int count) {
+KV_TARGET inline void StoreRows(uint16_t* out, size_t rowStride, int r, size_t i, Vec lo, Vec hi,
+                                int count) {
   if (r < count) Store(out + size_t(r) * rowStride + i, _mm256_permute2x128_si256(lo, hi, 0x20));
-  if (8 + r < count) Store(out + size_t(8 + r) * rowStride + i, _mm256_permute2x128_si256(lo, hi, 0x31));
+  if (8 + r < count)
+    Store(out + size_t(8 + r) * rowStride + i, _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
 // v + trunc((v - b) x a / 100) clamped, b = (smoothed + 64) >> 7, for |a| <= 128 so that the
@@ -88,10 +100,12 @@ KV_TARGET inline void CombineVector(uint8_t* out, const uint8_t* src, Vec smooth
   const Vec v = _mm256_cvtepu8_epi16(Load128(src));
   const Vec blurred = _mm256_srli_epi16(_mm256_add_epi16(smoothed, _mm256_set1_epi16(64)), 7);
   const Vec x = _mm256_mullo_epi16(_mm256_sub_epi16(v, blurred), amount);
-  const Vec q = _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mulhi_epi16(x, _mm256_set1_epi16(20972)), 5),
-                                 _mm256_srai_epi16(x, 15));
+  const Vec q =
+      _mm256_sub_epi16(_mm256_srai_epi16(_mm256_mulhi_epi16(x, _mm256_set1_epi16(20972)), 5),
+                       _mm256_srai_epi16(x, 15));
   const Vec r = _mm256_add_epi16(v, q);
-  const Vec bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0xD8);  // the pack works in lanes
+  const Vec bytes =
+      _mm256_permute4x64_epi64(_mm256_packus_epi16(r, r), 0xD8);  // the pack works in lanes
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(bytes));
 }
 
@@ -106,8 +120,12 @@ Bitmap SharpenAvx2(const Bitmap& source, Bitmap result, uint32_t k, int a, int p
 
 #else
 
-bool HasAvx2() { return false; }
-Bitmap SharpenAvx2(const Bitmap&, Bitmap result, uint32_t, int, int) { return result; }
+bool HasAvx2() {
+  return false;
+}
+Bitmap SharpenAvx2(const Bitmap&, Bitmap result, uint32_t, int, int) {
+  return result;
+}
 
 #endif
 

@@ -37,16 +37,25 @@ using Vec = __m512i;
 constexpr int kLanes = 32;
 constexpr int kStripVectors = 4;
 
-KV_TARGET inline Vec Set1(int16_t v) { return _mm512_set1_epi16(v); }
-KV_TARGET inline Vec Load(const void* p) { return _mm512_loadu_si512(p); }
-KV_TARGET inline void Store(void* p, Vec v) { _mm512_storeu_si512(p, v); }
-KV_TARGET inline __m128i Load128(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+KV_TARGET inline Vec Set1(int16_t v) {
+  return _mm512_set1_epi16(v);
+}
+KV_TARGET inline Vec Load(const void* p) {
+  return _mm512_loadu_si512(p);
+}
+KV_TARGET inline void Store(void* p, Vec v) {
+  _mm512_storeu_si512(p, v);
+}
+KV_TARGET inline __m128i Load128(const void* p) {
+  return _mm_loadu_si128(static_cast<const __m128i*>(p));
+}
 
 // See the AVX2 path for why these are the filter's step.
 template <int Mode>
 KV_TARGET inline Vec Step(Vec value, Vec neighbour, Vec factor) {
   if constexpr (Mode == 0)
-    return _mm512_add_epi16(neighbour, _mm512_mulhi_epi16(_mm512_sub_epi16(value, neighbour), factor));
+    return _mm512_add_epi16(neighbour,
+                            _mm512_mulhi_epi16(_mm512_sub_epi16(value, neighbour), factor));
   else if constexpr (Mode == 1)
     return _mm512_srli_epi16(_mm512_add_epi16(value, neighbour), 1);
   else
@@ -78,10 +87,14 @@ KV_TARGET inline void FillPair(const uint8_t* const* rows, int r, size_t i, Vec&
 }
 
 // Lane q of lo is row 8 q + r's values i..i+7, of hi its values i+8..i+15.
-KV_TARGET inline void StoreRows(uint16_t* out, size_t rowStride, int r, size_t i, Vec lo, Vec hi, int count) {
+KV_TARGET inline void StoreRows(uint16_t* out, size_t rowStride, int r, size_t i, Vec lo, Vec hi,
+                                int count) {
   const Vec first = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), hi);
-  const Vec second = _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi);
-  auto row = [&](int q) { return reinterpret_cast<__m256i*>(out + size_t(8 * q + r) * rowStride + i); };
+  const Vec second =
+      _mm512_permutex2var_epi64(lo, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), hi);
+  auto row = [&](int q) {
+    return reinterpret_cast<__m256i*>(out + size_t(8 * q + r) * rowStride + i);
+  };
   if (r < count) _mm256_storeu_si256(row(0), _mm512_castsi512_si256(first));
   if (8 + r < count) _mm256_storeu_si256(row(1), _mm512_extracti64x4_epi64(first, 1));
   if (16 + r < count) _mm256_storeu_si256(row(2), _mm512_castsi512_si256(second));
@@ -93,8 +106,9 @@ KV_TARGET inline void CombineVector(uint8_t* out, const uint8_t* src, Vec smooth
   const Vec v = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src)));
   const Vec blurred = _mm512_srli_epi16(_mm512_add_epi16(smoothed, _mm512_set1_epi16(64)), 7);
   const Vec x = _mm512_mullo_epi16(_mm512_sub_epi16(v, blurred), amount);
-  const Vec q = _mm512_sub_epi16(_mm512_srai_epi16(_mm512_mulhi_epi16(x, _mm512_set1_epi16(20972)), 5),
-                                 _mm512_srai_epi16(x, 15));
+  const Vec q =
+      _mm512_sub_epi16(_mm512_srai_epi16(_mm512_mulhi_epi16(x, _mm512_set1_epi16(20972)), 5),
+                       _mm512_srai_epi16(x, 15));
   const Vec r = _mm512_max_epi16(_mm512_add_epi16(v, q), _mm512_setzero_si512());
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvtusepi16_epi8(r));
 }
@@ -110,8 +124,12 @@ Bitmap SharpenAvx512(const Bitmap& source, Bitmap result, uint32_t k, int a, int
 
 #else
 
-bool HasAvx512() { return false; }
-Bitmap SharpenAvx512(const Bitmap&, Bitmap result, uint32_t, int, int) { return result; }
+bool HasAvx512() {
+  return false;
+}
+Bitmap SharpenAvx512(const Bitmap&, Bitmap result, uint32_t, int, int) {
+  return result;
+}
 
 #endif
 

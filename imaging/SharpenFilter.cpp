@@ -52,11 +52,18 @@ Work Prepare(const Bitmap& source, Bitmap& result, int parts, size_t vectorBytes
   const size_t rowStride = (rowValues + lanes - 1) / lanes * lanes;
   auto chunks = [](size_t bytes) { return (bytes + sizeof(Chunk) - 1) / sizeof(Chunk); };
   const size_t bufferChunks = chunks(rowStride * size_t(height) * 2);
-  const size_t partChunks = chunks(rowValues * vectorBytes) + chunks(kMaxStripValues * 2 * size_t(height)) +
+  const size_t partChunks = chunks(rowValues * vectorBytes) +
+                            chunks(kMaxStripValues * 2 * size_t(height)) +
                             (packs ? lanes * chunks(rowValues) + chunks(kMaxStripValues) : 0);
   Work w{WorkBlock::Take(bufferChunks + size_t(parts) * partChunks, width, height),
          Allocate<uint8_t*>(size_t(parts) * lanes + 2 * size_t(height), width, height),
-         nullptr, rowValues, rowStride, height, nullptr, nullptr, {}};
+         nullptr,
+         rowValues,
+         rowStride,
+         height,
+         nullptr,
+         nullptr,
+         {}};
   w.sourceRows = const_cast<const uint8_t**>(w.pointers.get() + size_t(parts) * lanes);
   w.resultRows = w.pointers.get() + size_t(parts) * lanes + size_t(height);
   for (int y = 0; y < height; ++y) {
@@ -76,7 +83,8 @@ Work Prepare(const Bitmap& source, Bitmap& result, int parts, size_t vectorBytes
     p += chunks(kMaxStripValues * 2 * size_t(height));
     s.packed = w.pointers.get() + size_t(i) * lanes;
     if (packs) {
-      for (size_t r = 0; r < lanes; ++r) s.packed[r] = reinterpret_cast<uint8_t*>(p), p += chunks(rowValues);
+      for (size_t r = 0; r < lanes; ++r)
+        s.packed[r] = reinterpret_cast<uint8_t*>(p), p += chunks(rowValues);
       s.strip = reinterpret_cast<uint8_t*>(p), p += chunks(kMaxStripValues);
     }
   }

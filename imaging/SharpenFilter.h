@@ -46,10 +46,10 @@ struct alignas(64) Chunk {
   uint8_t bytes[64];
 };
 struct PartScratch {
-  void* lanes;         // a group of transposed rows: one vector per value of a row
-  uint8_t** packed;    // the group's 4-byte source rows repacked to 3 bytes
-  uint8_t* strip;      // one strip's source values, repacked
-  uint16_t* column;    // a strip's values after the downward run, kMaxStripValues a row
+  void* lanes;       // a group of transposed rows: one vector per value of a row
+  uint8_t** packed;  // the group's 4-byte source rows repacked to 3 bytes
+  uint8_t* strip;    // one strip's source values, repacked
+  uint16_t* column;  // a strip's values after the downward run, kMaxStripValues a row
 };
 // The work memory of one call. The last block is kept for the next call (up to 64 MB): a fresh
 // block comes from the system a page at a time, each filled with zeros first, which on a photo
@@ -57,7 +57,9 @@ struct PartScratch {
 class WorkBlock {
  public:
   static WorkBlock Take(size_t count, int width, int height);
-  WorkBlock(WorkBlock&& other) noexcept : chunks_(other.chunks_), count_(other.count_) { other.chunks_ = nullptr; }
+  WorkBlock(WorkBlock&& other) noexcept : chunks_(other.chunks_), count_(other.count_) {
+    other.chunks_ = nullptr;
+  }
   WorkBlock& operator=(WorkBlock&&) = delete;
   ~WorkBlock();
   Chunk* get() const { return chunks_; }

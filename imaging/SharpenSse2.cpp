@@ -18,7 +18,9 @@ namespace kv::sharpen {
 
 #if KV_SHARPEN_SSE2
 
-bool HasSse2() { return true; }
+bool HasSse2() {
+  return true;
+}
 
 namespace sse2 {
 namespace {
@@ -27,9 +29,15 @@ using Vec = __m128i;
 constexpr int kLanes = 8;
 constexpr int kStripVectors = 8;
 
-inline Vec Set1(int16_t v) { return _mm_set1_epi16(v); }
-inline Vec Load(const void* p) { return _mm_loadu_si128(static_cast<const Vec*>(p)); }
-inline void Store(void* p, Vec v) { _mm_storeu_si128(static_cast<Vec*>(p), v); }
+inline Vec Set1(int16_t v) {
+  return _mm_set1_epi16(v);
+}
+inline Vec Load(const void* p) {
+  return _mm_loadu_si128(static_cast<const Vec*>(p));
+}
+inline void Store(void* p, Vec v) {
+  _mm_storeu_si128(static_cast<Vec*>(p), v);
+}
 
 // See the AVX2 path for why these are the filter's step.
 template <int Mode>
@@ -71,10 +79,12 @@ inline void StoreRows(uint16_t* out, size_t rowStride, int r, size_t i, Vec lo, 
 
 // See the AVX2 path for the arithmetic.
 inline void CombineVector(uint8_t* out, const uint8_t* src, Vec smoothed, Vec amount) {
-  const Vec v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const Vec*>(src)), _mm_setzero_si128());
+  const Vec v =
+      _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const Vec*>(src)), _mm_setzero_si128());
   const Vec blurred = _mm_srli_epi16(_mm_add_epi16(smoothed, _mm_set1_epi16(64)), 7);
   const Vec x = _mm_mullo_epi16(_mm_sub_epi16(v, blurred), amount);
-  const Vec q = _mm_sub_epi16(_mm_srai_epi16(_mm_mulhi_epi16(x, _mm_set1_epi16(20972)), 5), _mm_srai_epi16(x, 15));
+  const Vec q = _mm_sub_epi16(_mm_srai_epi16(_mm_mulhi_epi16(x, _mm_set1_epi16(20972)), 5),
+                              _mm_srai_epi16(x, 15));
   const Vec r = _mm_add_epi16(v, q);
   _mm_storel_epi64(reinterpret_cast<Vec*>(out), _mm_packus_epi16(r, r));
 }
@@ -90,8 +100,12 @@ Bitmap SharpenSse2(const Bitmap& source, Bitmap result, uint32_t k, int a, int p
 
 #else
 
-bool HasSse2() { return false; }
-Bitmap SharpenSse2(const Bitmap&, Bitmap result, uint32_t, int, int) { return result; }
+bool HasSse2() {
+  return false;
+}
+Bitmap SharpenSse2(const Bitmap&, Bitmap result, uint32_t, int, int) {
+  return result;
+}
 
 #endif
 

@@ -16,9 +16,9 @@ struct SourceMetadata {
   bool exifDamaged = false;       // an EXIF block that could not be read (ignored)
   int orientation = 1;            // the EXIF orientation, 1 to 8
   bool orientationApplied = false;
-  bool colourConverted = false;   // the pixels went through the file's colour profile
+  bool colourConverted = false;  // the pixels went through the file's colour profile
   bool hasGps = false;  // a GPS directory or XMP position, or a damaged block that might hold one
-  bool hasMetadata = false;       // any APP1, APP2, APP13 or COM marker
+  bool hasMetadata = false;        // any APP1, APP2, APP13 or COM marker
   std::vector<std::string> notes;  // what loading did or ignored, for the activity log
 
   // The picture is no longer the file's pixels as they were stored.

@@ -5,10 +5,18 @@
 namespace kv {
 
 using TColor = uint32_t;
-constexpr TColor Rgb(int r, int g, int b) { return TColor(r) | TColor(g) << 8 | TColor(b) << 16; }
-constexpr int RedOf(TColor c) { return int(c & 0xFF); }
-constexpr int GreenOf(TColor c) { return int((c >> 8) & 0xFF); }
-constexpr int BlueOf(TColor c) { return int((c >> 16) & 0xFF); }
+constexpr TColor Rgb(int r, int g, int b) {
+  return TColor(r) | TColor(g) << 8 | TColor(b) << 16;
+}
+constexpr int RedOf(TColor c) {
+  return int(c & 0xFF);
+}
+constexpr int GreenOf(TColor c) {
+  return int((c >> 8) & 0xFF);
+}
+constexpr int BlueOf(TColor c) {
+  return int((c >> 16) & 0xFF);
+}
 
 constexpr TColor clBlack = Rgb(0, 0, 0);
 constexpr TColor clWhite = Rgb(255, 255, 255);

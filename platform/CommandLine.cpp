@@ -28,7 +28,11 @@ void SetCommandLine(int argc, char** argv) {
   Stored() = QuoteArguments(argc, argv);
   StoredArguments().assign(argv, argv + argc);
 }
-const std::vector<std::string>& CommandArguments() { return StoredArguments(); }
-const std::string& CommandLine() { return Stored(); }
+const std::vector<std::string>& CommandArguments() {
+  return StoredArguments();
+}
+const std::string& CommandLine() {
+  return Stored();
+}
 
 }  // namespace kv

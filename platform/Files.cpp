@@ -36,7 +36,9 @@ bool IsSeparator(char c) {
 #endif
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+std::string ErrnoText(int err) {
+  return std::strerror(err);
+}
 
 std::string TempNameBeside(const std::string& path) {
   static std::mt19937_64 rng{std::random_device{}()};
@@ -66,7 +68,8 @@ std::function<void(const std::string&)>& CommitHook() {
 
 // ".<name>.<8 hex digits>.tmp", as TempNameBeside makes them.
 bool IsTemporaryName(const std::string& name, const std::string& prefix) {
-  if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.size() != prefix.size() + 12 || name.compare(0, prefix.size(), prefix) != 0)
+    return false;
   if (name.compare(name.size() - 4, 4, ".tmp") != 0) return false;
   for (size_t i = prefix.size(); i < prefix.size() + 8; ++i)
     if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
@@ -201,7 +204,8 @@ std::vector<uint8_t> ReadFileBytes(const std::string& path) {
   }
   uint8_t buffer[1 << 16];
   size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+    bytes.insert(bytes.end(), buffer, buffer + n);
   bool failed = std::ferror(f);
   int err = errno;
   std::fclose(f);
@@ -292,10 +296,10 @@ bool IsValidUtf8(const std::string& text) {
 
 std::string Windows1252ToUtf8(const std::string& text) {
   // 0x80..0x9F differ from Latin-1; undefined codes map to themselves as C1 controls.
-  static const char16_t k80[32] = {
-      0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  static const char16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                   0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   std::string out;
   out.reserve(text.size() * 2);
   for (unsigned char c : text) {

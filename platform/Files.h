@@ -31,13 +31,16 @@ std::string NotAFileReason(const std::string& path);
 // Opens a regular file for reading ("rb"). Never blocks, even on a named pipe or a device, which
 // are refused. On failure returns nullptr and sets reason to the system's reason or to what stands
 // at the path instead of a file; *notAFile (when given) tells the two apart.
-std::FILE* OpenFileForReading(const std::string& path, std::string& reason, bool* notAFile = nullptr);
+std::FILE* OpenFileForReading(const std::string& path, std::string& reason,
+                              bool* notAFile = nullptr);
 // Size in bytes, -1 when no such file.
 int64_t FileSizeBytes(const std::string& path);
 // Size in kilobytes rounded up: (bytes + 1023) / 1024; -1 when no such file.
 int64_t FileSizeKb(const std::string& path);
 // Bytes to kilobytes as FileSizeKb counts them.
-inline int64_t KbOfBytes(int64_t bytes) { return (bytes + 1023) / 1024; }
+inline int64_t KbOfBytes(int64_t bytes) {
+  return (bytes + 1023) / 1024;
+}
 // Both paths name the same file on disk (not compared as text).
 bool SameFile(const std::string& a, const std::string& b);
 
@@ -94,7 +97,7 @@ LocalDate CurrentLocalDate();
 
 // Path pieces, on '/' (and '\\' on Windows).
 std::string FileNamePart(const std::string& path);
-std::string FolderPart(const std::string& path);  // with its trailing separator, or empty
+std::string FolderPart(const std::string& path);     // with its trailing separator, or empty
 std::string ExtensionPart(const std::string& path);  // with its dot, or empty
 std::string ChangeExtension(const std::string& path, const std::string& extension);
 // Lowers only A to Z.

@@ -28,8 +28,8 @@ ModalHandler SetModalHandler(ModalHandler handler);
 struct FileDialogRequest {
   enum class Kind { Open, Save } kind = Kind::Open;
   std::string title;
-  std::string filter;  // "description|*.a;*.b|description|*.c"
-  int filterIndex = 1;  // 1-based
+  std::string filter;    // "description|*.a;*.b|description|*.c"
+  int filterIndex = 1;   // 1-based
   std::string fileName;  // proposed file name or path
   std::string initialDir;
 };

@@ -12,12 +12,18 @@ int overrideWidth = 0, overrideHeight = 0;
 
 Qt::CursorShape QtShape(PointerShape shape) {
   switch (shape) {
-    case PointerShape::HourGlass: return Qt::WaitCursor;
-    case PointerShape::Cross: return Qt::CrossCursor;
-    case PointerShape::SizeNS: return Qt::SizeVerCursor;
-    case PointerShape::SizeWE: return Qt::SizeHorCursor;
-    case PointerShape::HandPoint: return Qt::PointingHandCursor;
-    case PointerShape::Default: break;
+    case PointerShape::HourGlass:
+      return Qt::WaitCursor;
+    case PointerShape::Cross:
+      return Qt::CrossCursor;
+    case PointerShape::SizeNS:
+      return Qt::SizeVerCursor;
+    case PointerShape::SizeWE:
+      return Qt::SizeHorCursor;
+    case PointerShape::HandPoint:
+      return Qt::PointingHandCursor;
+    case PointerShape::Default:
+      break;
   }
   return Qt::ArrowCursor;
 }
@@ -33,7 +39,9 @@ void SetPointer(PointerShape shape) {
   current = shape;
 }
 
-PointerShape CurrentPointer() { return current; }
+PointerShape CurrentPointer() {
+  return current;
+}
 
 void SetScreenSizeOverride(int width, int height) {
   overrideWidth = width;

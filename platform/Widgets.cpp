@@ -43,10 +43,14 @@ void KvStatusBar::ShowFitted() {
   })));
 }
 
-QColor ToQColor(TColor color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
+QColor ToQColor(TColor color) {
+  return QColor(RedOf(color), GreenOf(color), BlueOf(color));
+}
 
 namespace {
-TColor FromQColor(const QColor& c) { return Rgb(c.red(), c.green(), c.blue()); }
+TColor FromQColor(const QColor& c) {
+  return Rgb(c.red(), c.green(), c.blue());
+}
 }  // namespace
 
 void SetColor(QWidget* widget, TColor color) {
@@ -78,10 +82,16 @@ void SetBounds(QWidget* widget, int left, int top, int width, int height) {
   widget->setGeometry(left, top, width, height);
 }
 
-void SetTag(QWidget* widget, int tag) { widget->setProperty("kvTag", tag); }
-int TagOf(const QWidget* widget) { return widget->property("kvTag").toInt(); }
+void SetTag(QWidget* widget, int tag) {
+  widget->setProperty("kvTag", tag);
+}
+int TagOf(const QWidget* widget) {
+  return widget->property("kvTag").toInt();
+}
 
-void SetHint(QWidget* widget, const std::string& hint) { widget->setToolTip(Q(hint)); }
+void SetHint(QWidget* widget, const std::string& hint) {
+  widget->setToolTip(Q(hint));
+}
 
 int TextWidth(const QWidget* widget, const std::string& text) {
   return QFontMetrics(widget->font()).horizontalAdvance(Q(text));

@@ -11,8 +11,12 @@
 
 namespace kv {
 
-inline QString Q(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
-inline std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+inline QString Q(const std::string& utf8) {
+  return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+inline std::string S(const QString& text) {
+  return text.toUtf8().toStdString();
+}
 
 // A button that, pressed inside a modal window, ends it with its modal result (0: does not).
 class KvButton : public QPushButton {

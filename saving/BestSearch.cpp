@@ -19,7 +19,8 @@ std::string QualityText(int tableScale) {
   const int guess = tableScale > 100 ? 5000 / tableScale : (200 - tableScale) / 2;
   for (int q : {guess, guess + 1})
     if (q >= 1 && q <= 100 && TableScaleOfQuality(q) == tableScale) return std::to_string(q);
-  const int tenths = tableScale > 100 ? (50000 + tableScale / 2) / tableScale : 1000 - 5 * tableScale;
+  const int tenths =
+      tableScale > 100 ? (50000 + tableScale / 2) / tableScale : 1000 - 5 * tableScale;
   std::string text = std::to_string(tenths / 10);
   if (tenths % 10) text += "." + std::to_string(tenths % 10);
   return text;
@@ -98,11 +99,15 @@ class Search {
       int best = lo;
       bool allTried = true;
       for (int k = lo + 1; k <= lo + Reach && k < int(levels.size()); ++k) {
-        if (!Tried(levels[size_t(k)], full)) allTried = false;
-        else if (Fits(levels[size_t(k)], full)) best = k;
+        if (!Tried(levels[size_t(k)], full))
+          allTried = false;
+        else if (Fits(levels[size_t(k)], full))
+          best = k;
       }
-      if (best > lo) lo = best;
-      else if (allTried) return lo;
+      if (best > lo)
+        lo = best;
+      else if (allTried)
+        return lo;
     }
   }
 

@@ -12,7 +12,8 @@
 
 namespace kv {
 
-std::string BestTrialLine(const std::string& displayName, int64_t kb, const TunedEncoding& encoding) {
+std::string BestTrialLine(const std::string& displayName, int64_t kb,
+                          const TunedEncoding& encoding) {
   return "FILE \"" + displayName + "\" SAVED " + std::to_string(kb) +
          " kb, q= " + QualityText(encoding);
 }
@@ -56,16 +57,16 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
   auto trials = [&](const std::vector<TunedEncoding>& wanted) {
     std::vector<std::vector<uint8_t>> encoded(wanted.size());
     try {
-      RunInParts(int(wanted.size()),
-                 [&](int k) { encoded[size_t(k)] = EncodeJpegTuned(picture, wanted[size_t(k)], markers); });
+      RunInParts(int(wanted.size()), [&](int k) {
+        encoded[size_t(k)] = EncodeJpegTuned(picture, wanted[size_t(k)], markers);
+      });
     } catch (const KvError& e) {
       throw KvError(FileMessage(path, e.what()));
     }
     std::vector<int64_t> sizes;
     for (size_t k = 0; k < wanted.size(); ++k) {
       sizes.push_back(int64_t(encoded[k].size()));
-      if (logLine)
-        logLine(BestTrialLine(displayName, KbOfBytes(sizes.back()), wanted[k]));
+      if (logLine) logLine(BestTrialLine(displayName, KbOfBytes(sizes.back()), wanted[k]));
       files[key(wanted[k])] = std::move(encoded[k]);
     }
     return sizes;
@@ -74,14 +75,12 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
     const auto& fullFile = files.at(key(full));
     const auto& reducedFile = files.at(key(reduced));
     uint64_t errors[2];
-    RunInParts(2, [&](int k) {
-      errors[k] = SquaredError(picture, k == 0 ? fullFile : reducedFile);
-    });
+    RunInParts(2,
+               [&](int k) { errors[k] = SquaredError(picture, k == 0 ? fullFile : reducedFile); });
     return errors[0] < errors[1];
   };
   const BestSearchResult result = SearchBestQuality(int64_t(limitKb) * 1024, trials, preferFull);
-  const std::vector<uint8_t>& kept =
-      files.at(key(result.encoding));
+  const std::vector<uint8_t>& kept = files.at(key(result.encoding));
   WriteFileAtomic(path, kept.data(), kept.size(), mode);
   return result;
 }

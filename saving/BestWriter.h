@@ -13,7 +13,8 @@
 namespace kv {
 
 // FILE "<name>" SAVED <kb> kb, q= <quality>, the quality with one decimal between whole ones.
-std::string BestTrialLine(const std::string& displayName, int64_t kb, const TunedEncoding& encoding);
+std::string BestTrialLine(const std::string& displayName, int64_t kb,
+                          const TunedEncoding& encoding);
 // BEST QUALITY q= <quality>, <4:2:0 or 4:4:4>, <kb> kb unused of <limit> kb
 std::string BestSummaryLine(const BestSearchResult& result, int limitKb);
 
@@ -24,8 +25,9 @@ uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg);
 
 // Encodes the picture by SearchBestQuality, calls logLine with the trial line of every encoding in
 // the order the search asked for them, and writes the file kept to path, once, through a temporary
-// file put at path (see WriteFileAtomic for the mode), with the markers after the JFIF header. Throws KvError naming the file when encoding or writing fails; an existing
-// file at path is then left as it was.
+// file put at path (see WriteFileAtomic for the mode), with the markers after the JFIF header.
+// Throws KvError naming the file when encoding or writing fails; an existing file at path is then
+// left as it was.
 BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
                                          const std::string& path, const std::string& displayName,
                                          const std::function<void(const std::string&)>& logLine,

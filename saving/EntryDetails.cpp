@@ -38,7 +38,9 @@ void Preselect(const WorkState& state, EntryRow& row) {
   }
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 // One row per field code of the template, up to the number of definitions: a definition the
 // template does not use gets no row, so it can neither be asked for nor block the save.
@@ -71,11 +73,21 @@ EntryForm BuildEntryForm(const WorkState& state) {
     row.label = state.FieldLabels[i];
     row.kind = KindOf(state.FieldKinds[i]);
     switch (row.kind) {
-      case RowKind::Title: row.editText = state.TitleDefault; break;
-      case RowKind::Text: row.editText = TextPlaceholder; break;
-      case RowKind::Number: row.editText = NumberPlaceholder; break;
-      case RowKind::Member: row.choices = SplitChoiceList(state.MemberId); break;
-      default: row.choices = SplitChoiceList(state.FieldKinds[i]); break;
+      case RowKind::Title:
+        row.editText = state.TitleDefault;
+        break;
+      case RowKind::Text:
+        row.editText = TextPlaceholder;
+        break;
+      case RowKind::Number:
+        row.editText = NumberPlaceholder;
+        break;
+      case RowKind::Member:
+        row.choices = SplitChoiceList(state.MemberId);
+        break;
+      default:
+        row.choices = SplitChoiceList(state.FieldKinds[i]);
+        break;
     }
     if (UsesEdit(row.kind)) {
       row.hasEdit = true;
@@ -112,8 +124,8 @@ int FirstRowNeedingInput(const EntryForm& form) {
     if (!row.hasEdit && !row.hasCombo) continue;
     if (firstBox < 0) firstBox = int(k);
     const std::string answer = Trim(answers[k]);
-    const bool placeholder = row.hasEdit && (answer == Trim(TextPlaceholder) ||
-                                             answer == Trim(NumberPlaceholder));
+    const bool placeholder =
+        row.hasEdit && (answer == Trim(TextPlaceholder) || answer == Trim(NumberPlaceholder));
     if (placeholder || (answer.empty() && (row.hasEdit || row.editable))) return int(k);
   }
   return firstBox;
@@ -142,8 +154,7 @@ EntryNameResult ComposeEntryName(const WorkState& state, const std::vector<std::
 
     if (kind == "#number") {
       const std::optional<int> number = ParseInt32(value);
-      if (!number || *number < 0)
-        return refuse("Value for " + Quoted(label) + " not a number");
+      if (!number || *number < 0) return refuse("Value for " + Quoted(label) + " not a number");
       if (state.FieldDigits[i] > 0 && int64_t(value.size()) != state.FieldDigits[i])
         return refuse("Number not " + std::to_string(state.FieldDigits[i]) + " digits");
     }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/WorkState.h"
 #include "config/TextRoutines.h"
+#include "core/WorkState.h"
 
 namespace kv {
 

@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "dialogs/RequestForm.h"
 #include "forms/MainForm.h"
 #include "forms/Windows.h"
-#include "dialogs/RequestForm.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 #include "saving/EntryDetails.h"
@@ -44,8 +44,8 @@ void PlaceRows(TRequestForm& f, const EntryForm& model) {
   PlaceButton(f.Button1, model.saveCaption, model.saveLeft, model.buttonTop, model.buttonWidth,
               model.buttonHeight, clBlack, ModalResult::Yes);
   SetHint(f.Button1, model.saveHint);
-  PlaceButton(f.Button3, model.cancelCaption, model.cancelLeft, model.buttonTop,
-              model.buttonWidth, model.buttonHeight, clBlack, ModalResult::Cancel);
+  PlaceButton(f.Button3, model.cancelCaption, model.cancelLeft, model.buttonTop, model.buttonWidth,
+              model.buttonHeight, clBlack, ModalResult::Cancel);
   SetHint(f.Button3, model.cancelHint);
 }
 

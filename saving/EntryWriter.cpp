@@ -4,8 +4,8 @@
 #include "imaging/Resample.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
-#include "saving/TrialRunner.h"
 #include "saving/BestWriter.h"
+#include "saving/TrialRunner.h"
 
 namespace kv {
 
@@ -18,8 +18,8 @@ std::string OverwriteQuestion(const std::string& entryName) {
 }
 
 std::string TrialLine(const std::string& displayName, int64_t kb, int quality) {
-  return "FILE \"" + displayName + "\" SAVED " + std::to_string(kb) + " kb, q= " +
-         std::to_string(quality);
+  return "FILE \"" + displayName + "\" SAVED " + std::to_string(kb) +
+         " kb, q= " + std::to_string(quality);
 }
 
 std::string SavedLine(const std::string& displayName, int64_t kb) {
@@ -38,23 +38,24 @@ std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLim
 }
 
 std::string OverLimitMessage(const std::string& displayName, int64_t kb, int limitKb) {
-  return "The entry \"" + displayName + "\" is " + std::to_string(kb) +
-         " kb, over the limit of " + std::to_string(limitKb) + " kb";
+  return "The entry \"" + displayName + "\" is " + std::to_string(kb) + " kb, over the limit of " +
+         std::to_string(limitKb) + " kb";
 }
 
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
                                  const std::vector<JpegMarker>& markers, WriteMode mode) {
-  TrialRunner trials(limitKb, int64_t(picture.Width()) * picture.Height(),
-                     [&](int quality, const std::atomic<bool>& stop) {
-                       try {
-                         return EncodeJpeg(picture, quality, markers, &stop);
-                       } catch (const KvError& e) {
-                         throw KvError(FileMessage(path, e.what()));
-                       }
-                     },
-                     TrialRunner::CoreFree());
+  TrialRunner trials(
+      limitKb, int64_t(picture.Width()) * picture.Height(),
+      [&](int quality, const std::atomic<bool>& stop) {
+        try {
+          return EncodeJpeg(picture, quality, markers, &stop);
+        } catch (const KvError& e) {
+          throw KvError(FileMessage(path, e.what()));
+        }
+      },
+      TrialRunner::CoreFree());
   auto log = [&](int quality, int64_t kb) {
     if (logLine) logLine(TrialLine(displayName, kb, quality));
   };
@@ -68,9 +69,8 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
 
 namespace {
 std::string CannotFitMessage(const std::string& picturePath, const std::string& shape) {
-  return "The picture " +
-         FileMessage(picturePath, "cannot be fitted within the limits" + shape +
-                                      ": its shape rounds one side to 0 pixels");
+  return "The picture " + FileMessage(picturePath, "cannot be fitted within the limits" + shape +
+                                                       ": its shape rounds one side to 0 pixels");
 }
 }  // namespace
 
@@ -84,7 +84,6 @@ void CheckFitsWithinLimits(const std::string& picturePath, int width, int height
                                                   std::to_string(height) + ")"));
 }
 
-
 namespace {
 EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& destination,
                                   int limitKb, const EntryMarkers& markers, WriteMode mode) {
@@ -92,8 +91,8 @@ EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& dest
   r.logLines = markers.notes;
   const std::string name = FileNamePart(destination);
   const BestSearchResult search = SaveBestWithinSizeLimit(
-      picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); },
-      markers.markers, mode);
+      picture, limitKb, destination, name,
+      [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode);
   r.logLines.push_back(BestSummaryLine(search, limitKb));
   r.kb = KbOfBytes(search.bytes);
   r.quality = search.quality;
@@ -124,8 +123,8 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
   if (best) return SaveBestEntryFile(picture, destination, limitKb, markers, mode);
   r.logLines = markers.notes;
   SearchResult search = SaveWithinSizeLimit(
-      picture, limitKb, destination, name, [&](const std::string& line) { r.logLines.push_back(line); },
-      markers.markers, mode);
+      picture, limitKb, destination, name,
+      [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode);
   r.kb = search.kb;
   r.quality = search.quality;
   r.encodings = search.encodings;

@@ -52,11 +52,12 @@ void CheckFitsWithinLimits(const std::string& picturePath, int width, int height
                            int heightLimit);
 
 struct EntryFileResult {
-  bool copied = false;                // the conforming JPEG was copied unchanged
-  std::string statusLine;             // the copy line or the saved line
-  std::vector<std::string> logLines;  // for the activity log, in order: trial lines or the copy line
-  bool conforms = false;              // the file written may stand for the picture (FileConforms)
-  std::string overLimitMessage;       // not empty when the entry is still over the limit
+  bool copied = false;     // the conforming JPEG was copied unchanged
+  std::string statusLine;  // the copy line or the saved line
+  std::vector<std::string>
+      logLines;                  // for the activity log, in order: trial lines or the copy line
+  bool conforms = false;         // the file written may stand for the picture (FileConforms)
+  std::string overLimitMessage;  // not empty when the entry is still over the limit
   int64_t kb = 0;
   int quality = 0;  // of the file written by the search, 0 for a copy
   int encodings = 0;

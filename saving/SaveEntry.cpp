@@ -3,8 +3,8 @@
 #include <exception>
 #include <optional>
 
-#include "forms/MainForm.h"
 #include "dialogs/RequestForm.h"
+#include "forms/MainForm.h"
 #include "platform/Files.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"

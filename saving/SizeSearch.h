@@ -11,8 +11,8 @@ inline constexpr int StartQuality = 80;
 inline constexpr int MaxEncodings = 31;  // 1 + 10 raising passes + 20 lowering passes
 
 struct SearchResult {
-  int quality = 0;   // of the last encoding, whose file is the one kept
-  int64_t kb = 0;    // its size
+  int quality = 0;  // of the last encoding, whose file is the one kept
+  int64_t kb = 0;   // its size
   int encodings = 0;
   bool overLimit = false;  // kb > limit: the search ran out of passes or reached quality 1
 };

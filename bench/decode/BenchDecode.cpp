@@ -13,25 +13,24 @@
 // Each iteration times both; the counters give the best times and their ratio, and the median of
 // the per-iteration ratios (the machine may be shared: minima are the fairer figure).
 #include <benchmark/benchmark.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "MetadataMakers.h"
+#include "PictureMakers.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
 #include "platform/Files.h"
-#include "MetadataMakers.h"
-#include "PictureMakers.h"
 
 extern char** environ;
 
@@ -80,7 +79,8 @@ struct Files {
     put(28, 24, 2);
     put(34, pixels, 4);
     for (int y = 0; y < kHeight; ++y)
-      std::copy_n(photo.Data() + size_t(kHeight - 1 - y) * stride, stride, file.data() + 54 + size_t(y) * stride);
+      std::copy_n(photo.Data() + size_t(kHeight - 1 - y) * stride, stride,
+                  file.data() + 54 + size_t(y) * stride);
     kv::WriteFileAtomic(bmp, file.data(), file.size());
   }
   ~Files() { std::filesystem::remove_all(folder); }
@@ -104,7 +104,8 @@ double Seconds(F&& f, double* cpu = nullptr) {
   const double cpuStart = ProcessCpuSeconds();
   const auto start = std::chrono::steady_clock::now();
   f();
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (cpu) *cpu = ProcessCpuSeconds() - cpuStart;
   return wall;
 }
@@ -163,7 +164,8 @@ void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
     state.counters["cpu_theirs_best_ms"] = cpuTheirs * 1e3;
   }
   std::sort(ratios.begin(), ratios.end());
-  const double bestOurs = *std::min_element(a.begin(), a.end()), bestTheirs = *std::min_element(b.begin(), b.end());
+  const double bestOurs = *std::min_element(a.begin(), a.end()),
+               bestTheirs = *std::min_element(b.begin(), b.end());
   state.counters["ours_best_ms"] = bestOurs * 1e3;
   state.counters["theirs_best_ms"] = bestTheirs * 1e3;
   state.counters["ratio_best"] = bestOurs / bestTheirs;
@@ -172,7 +174,9 @@ void Compare(benchmark::State& state, Ours ours, Theirs theirs) {
 
 void BM_JpegLoadVsDjpeg(benchmark::State& state) {
   const Files& f = TheFiles();
-  Compare(state, [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.jpeg).Data()); }, [&] { RunDjpeg(f.jpeg); });
+  Compare(
+      state, [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.jpeg).Data()); },
+      [&] { RunDjpeg(f.jpeg); });
 }
 BENCHMARK(BM_JpegLoadVsDjpeg)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
 
@@ -184,7 +188,8 @@ void BM_JpegDecoderVsDjpeg(benchmark::State& state) {
       state,
       [&] {
         kv::JpegRowReader reader(f.jpeg);
-        for (int y = 0; y < reader.Height(); ++y) reader.ReadRow(target.Data() + size_t(y) * target.BytesPerLine());
+        for (int y = 0; y < reader.Height(); ++y)
+          reader.ReadRow(target.Data() + size_t(y) * target.BytesPerLine());
         benchmark::ClobberMemory();
       },
       [&] { RunDjpeg(f.jpeg); });
@@ -193,17 +198,22 @@ BENCHMARK(BM_JpegDecoderVsDjpeg)->UseManualTime()->Iterations(12)->Unit(benchmar
 
 void BM_BmpLoadVsReadFile(benchmark::State& state) {
   const Files& f = TheFiles();
-  Compare(state, [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.bmp).Data()); },
-          [&] { benchmark::DoNotOptimize(ReadWhole(f.bmp).Data()); });
+  Compare(
+      state, [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.bmp).Data()); },
+      [&] { benchmark::DoNotOptimize(ReadWhole(f.bmp).Data()); });
 }
 BENCHMARK(BM_BmpLoadVsReadFile)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_JpegAdobeRgbLoadVsPlain(benchmark::State& state) {
   const Files& f = TheFiles();
-  Compare(state, [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.adobeJpeg).Data()); },
-          [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.jpeg).Data()); });
+  Compare(
+      state, [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.adobeJpeg).Data()); },
+      [&] { benchmark::DoNotOptimize(kv::LoadPicture(f.jpeg).Data()); });
 }
-BENCHMARK(BM_JpegAdobeRgbLoadVsPlain)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegAdobeRgbLoadVsPlain)
+    ->UseManualTime()
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_JpegAdobeRgbRowsVsPlain(benchmark::State& state) {
   const Files& f = TheFiles();
@@ -211,12 +221,17 @@ void BM_JpegAdobeRgbRowsVsPlain(benchmark::State& state) {
   std::fill_n(target.Data(), size_t(target.BytesPerLine()) * kHeight, uint8_t(0));
   auto rows = [&](const std::string& path) {
     kv::JpegRowReader reader(path);
-    for (int y = 0; y < reader.Height(); ++y) reader.ReadRow(target.Data() + size_t(y) * target.BytesPerLine());
+    for (int y = 0; y < reader.Height(); ++y)
+      reader.ReadRow(target.Data() + size_t(y) * target.BytesPerLine());
     benchmark::ClobberMemory();
   };
-  Compare(state, [&] { rows(f.adobeJpeg); }, [&] { rows(f.jpeg); });
+  Compare(
+      state, [&] { rows(f.adobeJpeg); }, [&] { rows(f.jpeg); });
 }
-BENCHMARK(BM_JpegAdobeRgbRowsVsPlain)->UseManualTime()->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegAdobeRgbRowsVsPlain)
+    ->UseManualTime()
+    ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FreshBitmap(benchmark::State& state) {
   for (auto _ : state) {

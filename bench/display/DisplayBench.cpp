@@ -6,10 +6,10 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "forms/MainForm.h"
-#include "forms/Windows.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "platform/Pointer.h"
 
 namespace {

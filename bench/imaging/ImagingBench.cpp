@@ -55,9 +55,9 @@ void Run(benchmark::State& state, const Bitmap& source, Operation operation) {
     Bitmap result = operation(source);
     benchmark::DoNotOptimize(result.Data());
   }
-  state.counters["Mpixel/s"] =
-      benchmark::Counter(double(source.Width()) * source.Height() * double(state.iterations()) / 1e6,
-                         benchmark::Counter::kIsRate);
+  state.counters["Mpixel/s"] = benchmark::Counter(
+      double(source.Width()) * source.Height() * double(state.iterations()) / 1e6,
+      benchmark::Counter::kIsRate);
 }
 
 struct Entry {
@@ -91,7 +91,8 @@ void Register() {
   add(kEntries[0].name, Large, [](const Bitmap& s) { return CopyBitmap24(s); });
   add(kEntries[1].name, Large, [](const Bitmap& s) { return RotateBitmap("rotate90", s); });
   add(kEntries[2].name, Large, [](const Bitmap& s) { return RotateBitmap("rotate270", s); });
-  add(kEntries[3].name, Large, [](const Bitmap& s) { return RotateBitmapUsing(RotatePath::Automatic, "rotate90", s, 1); });
+  add(kEntries[3].name, Large,
+      [](const Bitmap& s) { return RotateBitmapUsing(RotatePath::Automatic, "rotate90", s, 1); });
   add(kEntries[4].name, Large, [](const Bitmap& s) { return FitToLimits(s, 1400, 1050); });
   add(kEntries[5].name, Large, [](const Bitmap& s) {
     const PictureSize size = FittedSize(s.Width(), s.Height(), 1400, 1050);
@@ -99,8 +100,11 @@ void Register() {
   });
   add(kEntries[6].name, Fitted, [](const Bitmap& s) { return CopyBitmap24(s); });
   add(kEntries[7].name, Fitted, [](const Bitmap& s) { return SharpenBitmap(s, 1.75, 50); });
-  add(kEntries[8].name, Fitted, [](const Bitmap& s) { return SharpenBitmapWith<true>(s, 1.75, 50, SharpenVectors::Widest, 1); });
-  add(kEntries[9].name, Fitted, [](const Bitmap& s) { return SharpenBitmapWith<true>(s, 1.75, 50, SharpenVectors::Avx2); });
+  add(kEntries[8].name, Fitted, [](const Bitmap& s) {
+    return SharpenBitmapWith<true>(s, 1.75, 50, SharpenVectors::Widest, 1);
+  });
+  add(kEntries[9].name, Fitted,
+      [](const Bitmap& s) { return SharpenBitmapWith<true>(s, 1.75, 50, SharpenVectors::Avx2); });
   add(kEntries[10].name, Large, [](const Bitmap& s) { return SharpenBitmap(s, 7.2, 80); });
 }
 
@@ -120,11 +124,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nthreads for a large picture: %d; sharpening vectors: %s\n", PartsFor(size_t(1) << 30),
-                SharpenHasAvx512() ? "AVX-512" : SharpenHasAvx2() ? "AVX2" : "SSE2 or none");
+    std::printf("\nthreads for a large picture: %d; sharpening vectors: %s\n",
+                PartsFor(size_t(1) << 30),
+                SharpenHasAvx512() ? "AVX-512"
+                : SharpenHasAvx2() ? "AVX2"
+                                   : "SSE2 or none");
     // Wall-clock and processor time (all threads) both, since a busy machine stretches the first.
-    std::printf("medians of %s\n%-44s %9s %9s %9s %9s  %s\n", "the repetitions", "operation", "real ms", "cpu ms",
-                "x copy", "(cpu)", "target");
+    std::printf("medians of %s\n%-44s %9s %9s %9s %9s  %s\n", "the repetitions", "operation",
+                "real ms", "cpu ms", "x copy", "(cpu)", "target");
     for (const Entry& e : kEntries) {
       auto it = times_.find(e.name);
       if (it == times_.end()) continue;
@@ -132,9 +139,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
       std::printf("%-44s %9.2f %9.2f", e.name, real * 1e3, cpu * 1e3);
       auto base = e.baseline ? times_.find(e.baseline) : times_.end();
       if (base != times_.end()) {
-        const double ratio = real / Median(base->second.real), cpuRatio = cpu / Median(base->second.cpu);
+        const double ratio = real / Median(base->second.real),
+                     cpuRatio = cpu / Median(base->second.cpu);
         std::printf(" %9.2f %9.2f", ratio, cpuRatio);
-        if (e.target > 0) std::printf("  %.0fx: %s", e.target, ratio <= e.target ? "met" : "NOT MET");
+        if (e.target > 0)
+          std::printf("  %.0fx: %s", e.target, ratio <= e.target ? "met" : "NOT MET");
       }
       std::printf("\n");
     }

@@ -81,7 +81,8 @@ double Ssim(const kv::Bitmap& a, const kv::Bitmap& b) {
       double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
       for (int r = top; r < top + n; ++r)
         for (int x = left; x < left + n; ++x) {
-          const double va = ya[size_t(r) * size_t(w) + size_t(x)], vb = yb[size_t(r) * size_t(w) + size_t(x)];
+          const double va = ya[size_t(r) * size_t(w) + size_t(x)],
+                       vb = yb[size_t(r) * size_t(w) + size_t(x)];
           sa += va, sb += vb, saa += va * va, sbb += vb * vb, sab += va * vb;
         }
       const double k = n * n, ma = sa / k, mb = sb / k;
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
       WritePpm(kv::FitPicture(in, wl, hl, std::string(argv[2]) == "best"), argv[6]);
     } else if (what == "aliasing" && argc == 5) {
       std::printf("%.2f\n", kv::test::AliasingFigure(ReadPpm(argv[2]), std::atoi(argv[3]),
-                                                        std::atoi(argv[4])));
+                                                     std::atoi(argv[4])));
     } else if (what == "ssim" && argc == 4) {
       std::printf("%.5f\n", Ssim(ReadPpm(argv[2]), ReadPpm(argv[3])));
     } else {

@@ -38,7 +38,9 @@ const kv::Bitmap& Photo() {
 }
 
 std::string BenchPath() {
-  return (std::filesystem::temp_directory_path() / ("kv-bench-" + std::to_string(::getpid()) + ".jpg")).string();
+  return (std::filesystem::temp_directory_path() /
+          ("kv-bench-" + std::to_string(::getpid()) + ".jpg"))
+      .string();
 }
 
 void BM_EncodeQuality80(benchmark::State& state) {

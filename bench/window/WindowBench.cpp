@@ -6,27 +6,27 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "forms/MainForm.h"
 #include "app/StepBar.h"
-#include "forms/Windows.h"
 #include "display/DisplayGeometry.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
+#include "imaging/Canvas.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Resample.h"
 #include "imaging/Rotate.h"
 #include "imaging/Sharpen.h"
-#include "imaging/Canvas.h"
 #include "platform/Files.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
@@ -39,7 +39,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kScreenW = 1920, kScreenH = 1080;
 constexpr int kPictureW = 6000, kPictureH = 4000;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -70,7 +72,9 @@ double TimeOnce(F&& f) {
 }
 
 // Delivers the event and everything it queued (the repaint), as the user would see it.
-void Settle() { QApplication::processEvents(); }
+void Settle() {
+  QApplication::processEvents();
+}
 
 // Smooth gradients with grain: decodes and compresses like a photograph.
 Bitmap Photo(int w, int h) {
@@ -89,7 +93,8 @@ Bitmap Photo(int w, int h) {
   return b;
 }
 
-void SendMouse(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButton b, Qt::MouseButtons held) {
+void SendMouse(QWidget* w, QEvent::Type type, int x, int y, Qt::MouseButton b,
+               Qt::MouseButtons held) {
   QMouseEvent e(type, QPointF(x, y), w->mapToGlobal(QPointF(x, y)), b, held, Qt::NoModifier);
   QApplication::sendEvent(w, &e);
 }
@@ -100,11 +105,12 @@ struct Row {
 };
 
 void Print(const std::vector<Row>& rows) {
-  std::printf("%-34s %12s %12s %8s %8s\n", "action (median)", "window ms", "bare ms", "ratio", "target");
+  std::printf("%-34s %12s %12s %8s %8s\n", "action (median)", "window ms", "bare ms", "ratio",
+              "target");
   for (const Row& r : rows) {
     const double ratio = r.bare > 0 ? r.window / r.bare : 0;
-    std::printf("%-34s %12.3f %12.3f %8.2f %7.1fx %s\n", r.name.c_str(), r.window, r.bare, ratio, r.target,
-                ratio <= r.target ? "ok" : "OVER");
+    std::printf("%-34s %12.3f %12.3f %8.2f %7.1fx %s\n", r.name.c_str(), r.window, r.bare, ratio,
+                r.target, ratio <= r.target ? "ok" : "OVER");
   }
 }
 
@@ -156,7 +162,10 @@ int main(int argc, char** argv) {
   {
     std::vector<double> w, b;
     for (int i = 0; i < repeats; ++i) {
-      w.push_back(TimeOnce([&] { ctrl('L'); Settle(); }));
+      w.push_back(TimeOnce([&] {
+        ctrl('L');
+        Settle();
+      }));
       b.push_back(TimeOnce([&] { Bitmap p = LoadPicture(path); }));
     }
     rows.push_back({"load", Median(w), Median(b), 1.5});
@@ -173,8 +182,12 @@ int main(int argc, char** argv) {
     });
     Bitmap fitted;
     for (int i = 0; i < repeats; ++i) {
-      w.push_back(TimeOnce([&] { ctrl('F'); Settle(); }));
-      const Rect r = FullViewRect(kScreenW, kScreenH, s.WorkBitmap->Width(), s.WorkBitmap->Height());
+      w.push_back(TimeOnce([&] {
+        ctrl('F');
+        Settle();
+      }));
+      const Rect r =
+          FullViewRect(kScreenW, kScreenH, s.WorkBitmap->Width(), s.WorkBitmap->Height());
       b.push_back(TimeOnce([&] { ResampleInto(*s.WorkBitmap, fitted, r.Width(), r.Height()); }));
     }
     rows.push_back({"Ctrl+F", Median(w), Median(b), 1.5});
@@ -204,7 +217,8 @@ int main(int argc, char** argv) {
     ctrl('P');
     Bitmap screen(kScreenW, kScreenH);
     for (int i = 0; i < 20 * repeats; ++i)
-      b.push_back(TimeOnce([&] { Canvas(screen).Draw(-2000 + i % 40, -1500 - i % 30, *s.WorkBitmap); }));
+      b.push_back(
+          TimeOnce([&] { Canvas(screen).Draw(-2000 + i % 40, -1500 - i % 30, *s.WorkBitmap); }));
     rows.push_back({"Pixels drag step", Median(w), Median(b), 1.5});
     SetModalHandler(nullptr);
   }
@@ -213,7 +227,10 @@ int main(int argc, char** argv) {
   {
     std::vector<double> w, b;
     for (int i = 0; i < repeats; ++i) {
-      w.push_back(TimeOnce([&] { form.Button3Click(); Settle(); }));
+      w.push_back(TimeOnce([&] {
+        form.Button3Click();
+        Settle();
+      }));
       b.push_back(TimeOnce([&] { Bitmap t = RotateBitmap("rotate90", *s.WorkBitmap); }));
     }
     rows.push_back({"turn", Median(w), Median(b), 1.5});
@@ -246,8 +263,7 @@ int main(int argc, char** argv) {
   {
     std::vector<double> w, b;
     dragSelection(true, &w);
-    for (int i = 0; i < repeats; ++i)
-      b.push_back(TimeOnce([&] { Redraw(); }));
+    for (int i = 0; i < repeats; ++i) b.push_back(TimeOnce([&] { Redraw(); }));
     rows.push_back({"crop drag, one mouse move", Median(w), Median(b), 2.0});
   }
 
@@ -258,7 +274,10 @@ int main(int argc, char** argv) {
       dragSelection(false, nullptr);
       const BitmapPtr before = s.WorkBitmap;
       const Rect crop = s.CropRect;
-      w.push_back(TimeOnce([&] { form.Button2Click(); Settle(); }));
+      w.push_back(TimeOnce([&] {
+        form.Button2Click();
+        Settle();
+      }));
       b.push_back(TimeOnce([&] {
         Bitmap c = CropBitmap(*before, crop);
         Bitmap f = FitToLimits(c, s.WidthLimit, s.HeightLimit);
@@ -278,7 +297,10 @@ int main(int argc, char** argv) {
     std::vector<double> w, b;
     for (int i = 0; i < repeats; ++i) {
       const BitmapPtr before = s.WorkBitmap;
-      w.push_back(TimeOnce([&] { form.Button2Click(); Settle(); }));
+      w.push_back(TimeOnce([&] {
+        form.Button2Click();
+        Settle();
+      }));
       b.push_back(TimeOnce([&] {
         Bitmap o = SharpenBitmap(*before, SharpenRadius(before->Width(), before->Height()), 50.0);
       }));
@@ -288,9 +310,10 @@ int main(int argc, char** argv) {
     rows.push_back({"sharpen (low)", Median(w), Median(b), 1.5});
   }
 
-  std::printf("picture %d x %d, screen %d x %d, window %d x %d, shown %d x %d, %d repeats, %s time\n",
-              kPictureW, kPictureH, kScreenW, kScreenH, form.width(), form.height(), shown.Width(),
-              shown.Height(), repeats, useWallTime ? "wall" : "processor");
+  std::printf(
+      "picture %d x %d, screen %d x %d, window %d x %d, shown %d x %d, %d repeats, %s time\n",
+      kPictureW, kPictureH, kScreenW, kScreenH, form.width(), form.height(), shown.Width(),
+      shown.Height(), repeats, useWallTime ? "wall" : "processor");
   Print(rows);
   SetFileDialogHandler(nullptr);
   DestroyWindows();

@@ -2,13 +2,13 @@
 
 #include <sys/wait.h>
 
-#include "TestFolder.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+
+#include "TestFolder.h"
 
 #ifndef KV_CLI_PATH
 #error "KV_CLI_PATH names the kestrovane-cli to run"
@@ -38,8 +38,12 @@ std::vector<std::string> SplitLines(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> RunResult::OutLines() const { return SplitLines(out); }
-std::vector<std::string> RunResult::ErrLines() const { return SplitLines(err); }
+std::vector<std::string> RunResult::OutLines() const {
+  return SplitLines(out);
+}
+std::vector<std::string> RunResult::ErrLines() const {
+  return SplitLines(err);
+}
 
 Bytes ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -47,14 +51,10 @@ Bytes ReadBytes(const std::string& path) {
 }
 
 std::vector<std::string> StandardRules() {
-  return {"width <= 120 pixels",
-          "height <= 90 pixels",
-          "file size <= 30 kilobytes",
-          "file name format = Format : #M_#N_#T",
-          "#M = Member number : #member",
-          "#N = Entry number : #number/2",
-          "#T = Title : #title",
-          "change \" /_"};
+  return {"width <= 120 pixels",          "height <= 90 pixels",
+          "file size <= 30 kilobytes",    "file name format = Format : #M_#N_#T",
+          "#M = Member number : #member", "#N = Entry number : #number/2",
+          "#T = Title : #title",          "change \" /_"};
 }
 
 void CliTest::SetUp() {
@@ -63,7 +63,9 @@ void CliTest::SetUp() {
   rules_ = WriteLines("rules.txt", StandardRules());
 }
 
-void CliTest::TearDown() { std::filesystem::remove_all(folder_); }
+void CliTest::TearDown() {
+  std::filesystem::remove_all(folder_);
+}
 
 std::string CliTest::Write(const std::string& name, const Bytes& bytes) {
   const std::string path = Path(name);

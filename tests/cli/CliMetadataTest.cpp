@@ -34,7 +34,9 @@ struct MetaCase {
   bool copied;
   std::vector<std::string> notes;  // after the load line
 };
-void PrintTo(const MetaCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const MetaCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class CameraPictures : public CliTest, public ::testing::WithParamInterface<MetaCase> {};
 
@@ -43,7 +45,8 @@ TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
   std::vector<std::string> rules = StandardRules();
   rules.insert(rules.end(), c.extraRules.begin(), c.extraRules.end());
   rules_ = WriteLines("rules.txt", rules);
-  const std::string picture = Write("camera.jpg", test::WithMarkers(Photo(c.width, c.height), c.markers));
+  const std::string picture =
+      Write("camera.jpg", test::WithMarkers(Photo(c.width, c.height), c.markers));
   const std::string out = MakeFolder("cli");
   const RunResult r = RunStandard({"--set", "#N=07", "--out", out, "--log", picture});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -53,13 +56,15 @@ TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
   ReadRulesLines(s, rules);
   LoadedPicture loaded = LoadPictureWithMetadata(picture);
   s.PictureMetadata = loaded.metadata;
-  const bool conforms = LoadedFileConforms(s, loaded.picture.Width(), loaded.picture.Height(), FileSizeKb(picture));
+  const bool conforms =
+      LoadedFileConforms(s, loaded.picture.Width(), loaded.picture.Height(), FileSizeKb(picture));
   EXPECT_EQ(conforms, c.copied);
   const Bitmap fitted = FitToLimits(loaded.picture, s.WidthLimit, s.HeightLimit);
   const std::string window = MakeFolder("window") + "/1234_07_camera.jpg";
-  const EntryFileResult saved = SaveEntryFile(
-      fitted, conforms, picture, window, s.SizeLimit,
-      MarkersForEntry(s.PictureMetadata, s.Metadata, s.EmbedProfile, fitted.Width(), fitted.Height()));
+  const EntryFileResult saved =
+      SaveEntryFile(fitted, conforms, picture, window, s.SizeLimit,
+                    MarkersForEntry(s.PictureMetadata, s.Metadata, s.EmbedProfile, fitted.Width(),
+                                    fitted.Height()));
   const Bytes entry = ReadBytes(out + "/1234_07_camera.jpg");
   EXPECT_TRUE(entry == ReadBytes(window)) << "the entries differ";
   EXPECT_EQ(entry == ReadBytes(picture), c.copied);
@@ -69,7 +74,8 @@ TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
   const bool turned = loaded.metadata.orientationApplied && c.height != c.width;
   const int w = loaded.picture.Width(), h = loaded.picture.Height();
   EXPECT_EQ(w, turned && loaded.metadata.orientation >= 5 ? c.height : c.width);
-  EXPECT_THAT(lines[0], ::testing::HasSubstr("(" + std::to_string(w) + "x" + std::to_string(h) + ")"));
+  EXPECT_THAT(lines[0],
+              ::testing::HasSubstr("(" + std::to_string(w) + "x" + std::to_string(h) + ")"));
   for (size_t i = 0; i < c.notes.size(); ++i) EXPECT_EQ(lines[1 + i], c.notes[i]);
   std::vector<std::string> rest(lines.begin() + long(1 + c.notes.size()), lines.end() - 1);
   std::vector<std::string> expected = saved.copied ? std::vector<std::string>{} : saved.logLines;
@@ -89,25 +95,54 @@ TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
   }
 }
 
-std::vector<test::Marker> Exif(int orientation, bool gps) { return {test::ExifMarker(test::CameraExif(orientation, gps))}; }
+std::vector<test::Marker> Exif(int orientation, bool gps) {
+  return {test::ExifMarker(test::CameraExif(orientation, gps))};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Loads, CameraPictures,
     ::testing::Values(
-        MetaCase{"AdobeRgbWithinLimits", 100, 80, test::IccMarkers(test::AdobeRgbProfile()), {}, false,
+        MetaCase{"AdobeRgbWithinLimits",
+                 100,
+                 80,
+                 test::IccMarkers(test::AdobeRgbProfile()),
+                 {},
+                 false,
                  {"converted from Adobe RGB (1998) to sRGB"}},
-        MetaCase{"DisplayP3StreamedFit", 333, 251, test::IccMarkers(test::DisplayP3Profile()), {}, false,
+        MetaCase{"DisplayP3StreamedFit",
+                 333,
+                 251,
+                 test::IccMarkers(test::DisplayP3Profile()),
+                 {},
+                 false,
                  {"converted from Display P3 to sRGB"}},
         MetaCase{"SrgbTaggedCopied", 100, 80, test::IccMarkers(test::SrgbProfile()), {}, true, {}},
-        MetaCase{"PortraitPhoneTurned", 90, 120, Exif(6, false), {}, false, {"turned upright (EXIF orientation 6)"}},
-        MetaCase{"MirroredFitted", 333, 251, Exif(7, false), {}, false, {"turned upright (EXIF orientation 7)"}},
+        MetaCase{"PortraitPhoneTurned",
+                 90,
+                 120,
+                 Exif(6, false),
+                 {},
+                 false,
+                 {"turned upright (EXIF orientation 6)"}},
+        MetaCase{"MirroredFitted",
+                 333,
+                 251,
+                 Exif(7, false),
+                 {},
+                 false,
+                 {"turned upright (EXIF orientation 7)"}},
         MetaCase{"GpsEncodedByDefault", 100, 80, Exif(1, true), {}, false, {}},
         MetaCase{"GpsKeptWithout", 100, 80, Exif(1, true), {"metadata = keep"}, false, {}},
         MetaCase{"ExifCopiedByDefault", 100, 80, Exif(1, false), {}, true, {}},
         MetaCase{"ExifCopiedWhenKept", 100, 80, Exif(1, false), {"metadata = keep"}, true, {}},
         MetaCase{"ExifStrippedEncoded", 100, 80, Exif(1, false), {"metadata = strip"}, false, {}},
-        MetaCase{"TurnedKeptEmbedded", 251, 333, Exif(8, true), {"metadata = keep", "colour profile = embed"},
-                 false, {"turned upright (EXIF orientation 8)"}}),
+        MetaCase{"TurnedKeptEmbedded",
+                 251,
+                 333,
+                 Exif(8, true),
+                 {"metadata = keep", "colour profile = embed"},
+                 false,
+                 {"turned upright (EXIF orientation 8)"}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -27,7 +27,9 @@ struct NameCase {
   std::vector<std::string> args;
   const char* entry;
 };
-void PrintTo(const NameCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class EntryNames : public CliTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -45,11 +47,23 @@ TEST_P(EntryNames, ComposedFromAnswersAndDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, EntryNames,
     ::testing::Values(
-        NameCase{"AllAnswered", "a.jpg", {"--set", "#N=07", "--set", "#T=Red rose"}, "1234_07_Red_rose.jpg"},
+        NameCase{"AllAnswered",
+                 "a.jpg",
+                 {"--set", "#N=07", "--set", "#T=Red rose"},
+                 "1234_07_Red_rose.jpg"},
         NameCase{"TitleFromFileName", "my photo.jpg", {"--set", "#N=12"}, "1234_12_my_photo.jpg"},
-        NameCase{"FirstMemberByDefault", "a.jpg", {"--member", "4321, 5678", "--set", "#N=01"}, "4321_01_a.jpg"},
-        NameCase{"MemberChosen", "a.jpg", {"--member", "4321,5678", "--set", "#M=5678", "--set", "#N=01"}, "5678_01_a.jpg"},
-        NameCase{"AnswerTrimmedAndChanged", "a.jpg", {"--set", "#N=03", "--set", "#T=  Sunset over sea "}, "1234_03_Sunset_over_sea.jpg"},
+        NameCase{"FirstMemberByDefault",
+                 "a.jpg",
+                 {"--member", "4321, 5678", "--set", "#N=01"},
+                 "4321_01_a.jpg"},
+        NameCase{"MemberChosen",
+                 "a.jpg",
+                 {"--member", "4321,5678", "--set", "#M=5678", "--set", "#N=01"},
+                 "5678_01_a.jpg"},
+        NameCase{"AnswerTrimmedAndChanged",
+                 "a.jpg",
+                 {"--set", "#N=03", "--set", "#T=  Sunset over sea "},
+                 "1234_03_Sunset_over_sea.jpg"},
         NameCase{"LastAnswerWins", "a.jpg", {"--set", "#N=03", "--set", "#N=04"}, "1234_04_a.jpg"},
         NameCase{"OptionWithEquals", "a.jpg", {"--set=#N=05", "--set=#T=x"}, "1234_05_x.jpg"}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -57,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, ListRowsTakeTheirPreselectedItem) {
   WorkState dates;
   dates.SetDateDefaults(CurrentLocalDate());
-  const std::string rules = WriteLines(
-      "year.txt", {"width <= 120 pixels", "height <= 90 pixels", "file size <= 30 kilobytes",
-                   "file name format = F : #Y_#C_#T", "#Y = Competition year : 1999," +
-                   dates.DefaultYearText + ",2999", "#C = Colour class : colour,mono",
-                   "#T = Title : #title"});
+  const std::string rules =
+      WriteLines("year.txt", {"width <= 120 pixels", "height <= 90 pixels",
+                              "file size <= 30 kilobytes", "file name format = F : #Y_#C_#T",
+                              "#Y = Competition year : 1999," + dates.DefaultYearText + ",2999",
+                              "#C = Colour class : colour,mono", "#T = Title : #title"});
   const std::string picture = WriteJpeg("p.jpg", 40, 30);
   const RunResult r = Run({"--rules", rules, "--no-user-data", picture});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -94,7 +108,9 @@ struct FailureCase {
   const char* message;
   enum Content { Jpeg, Garbage, TruncatedJpeg, Bmp, GarbageBmp } content = Jpeg;
 };
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class Failures : public CliTest, public ::testing::WithParamInterface<FailureCase> {};
 
@@ -102,10 +118,16 @@ TEST_P(Failures, ExitOneWithMessageAndNoFile) {
   const FailureCase& c = GetParam();
   std::string picture;
   switch (c.content) {
-    case FailureCase::Jpeg: picture = WriteJpeg(c.picture, 200, 150); break;
-    case FailureCase::Bmp: picture = WriteBmp(c.picture, 200, 150); break;
+    case FailureCase::Jpeg:
+      picture = WriteJpeg(c.picture, 200, 150);
+      break;
+    case FailureCase::Bmp:
+      picture = WriteBmp(c.picture, 200, 150);
+      break;
     case FailureCase::Garbage:
-    case FailureCase::GarbageBmp: picture = Write(c.picture, Bytes(3000, 0x5A)); break;
+    case FailureCase::GarbageBmp:
+      picture = Write(c.picture, Bytes(3000, 0x5A));
+      break;
     case FailureCase::TruncatedJpeg: {
       WriteJpeg(c.picture, 400, 300);
       Bytes whole = ReadBytes(Path(c.picture));
@@ -130,21 +152,64 @@ TEST_P(Failures, ExitOneWithMessageAndNoFile) {
 INSTANTIATE_TEST_SUITE_P(
     Pictures, Failures,
     ::testing::Values(
-        FailureCase{"MissingTitle", "p.jpg", {"--set", "#N=07", "--set", "#T=  "}, "Value for \"Title\" missing"},
-        FailureCase{"NumberLeftAtPlaceholder", "p.jpg", {}, "Value for \"Entry number\" not a number"},
-        FailureCase{"NegativeNumber", "p.jpg", {"--set", "#N=-5"}, "Value for \"Entry number\" not a number"},
+        FailureCase{"MissingTitle",
+                    "p.jpg",
+                    {"--set", "#N=07", "--set", "#T=  "},
+                    "Value for \"Title\" missing"},
+        FailureCase{
+            "NumberLeftAtPlaceholder", "p.jpg", {}, "Value for \"Entry number\" not a number"},
+        FailureCase{"NegativeNumber",
+                    "p.jpg",
+                    {"--set", "#N=-5"},
+                    "Value for \"Entry number\" not a number"},
         FailureCase{"NumberOfWrongLength", "p.jpg", {"--set", "#N=7"}, "Number not 2 digits"},
-        FailureCase{"ForbiddenCharacter", "p.jpg", {"--set", "#N=07", "--set", "#T=a:b"}, "cannot contain / \\ : * ? \" < > or | characters"},
+        FailureCase{"ForbiddenCharacter",
+                    "p.jpg",
+                    {"--set", "#N=07", "--set", "#T=a:b"},
+                    "cannot contain / \\ : * ? \" < > or | characters"},
         FailureCase{"IllegalFile", "p.png", {"--set", "#N=07"}, "Illegal file "},
-        FailureCase{"UndecodableJpeg", "bad.jpg", {"--set", "#N=07"}, "Cannot read picture file", FailureCase::Garbage},
-        FailureCase{"UndecodableBmp", "bad.bmp", {"--set", "#N=07"}, "Cannot read picture file", FailureCase::GarbageBmp},
-        FailureCase{"TruncatedStreamed", "cut.jpg", {"--set", "#N=07"}, "Cannot read picture file", FailureCase::TruncatedJpeg},
-        FailureCase{"TruncatedAboveCrop", "cut.jpg", {"--set", "#N=07", "--crop", "0,0,50,20"}, "Cannot read picture file", FailureCase::TruncatedJpeg},
-        FailureCase{"TruncatedTurned", "cut.jpg", {"--set", "#N=07", "--rotate", "left"}, "Cannot read picture file", FailureCase::TruncatedJpeg},
-        FailureCase{"CropOutside", "p.jpg", {"--set", "#N=07", "--crop", "0,0,201,20"}, "Crop rectangle 0,0,201,20 is outside the 200x150 picture"},
-        FailureCase{"CropNegative", "p.jpg", {"--set", "#N=07", "--crop", "-1,0,20,20"}, "is outside the 200x150 picture"},
-        FailureCase{"CropEmpty", "p.jpg", {"--set", "#N=07", "--crop", "5,5,5,20"}, "Crop rectangle 5,5,5,20 is empty"},
-        FailureCase{"CropOutsideTurned", "p.bmp", {"--set", "#N=07", "--rotate", "right", "--crop", "0,0,200,150"}, "outside the 150x200 picture", FailureCase::Bmp}),
+        FailureCase{"UndecodableJpeg",
+                    "bad.jpg",
+                    {"--set", "#N=07"},
+                    "Cannot read picture file",
+                    FailureCase::Garbage},
+        FailureCase{"UndecodableBmp",
+                    "bad.bmp",
+                    {"--set", "#N=07"},
+                    "Cannot read picture file",
+                    FailureCase::GarbageBmp},
+        FailureCase{"TruncatedStreamed",
+                    "cut.jpg",
+                    {"--set", "#N=07"},
+                    "Cannot read picture file",
+                    FailureCase::TruncatedJpeg},
+        FailureCase{"TruncatedAboveCrop",
+                    "cut.jpg",
+                    {"--set", "#N=07", "--crop", "0,0,50,20"},
+                    "Cannot read picture file",
+                    FailureCase::TruncatedJpeg},
+        FailureCase{"TruncatedTurned",
+                    "cut.jpg",
+                    {"--set", "#N=07", "--rotate", "left"},
+                    "Cannot read picture file",
+                    FailureCase::TruncatedJpeg},
+        FailureCase{"CropOutside",
+                    "p.jpg",
+                    {"--set", "#N=07", "--crop", "0,0,201,20"},
+                    "Crop rectangle 0,0,201,20 is outside the 200x150 picture"},
+        FailureCase{"CropNegative",
+                    "p.jpg",
+                    {"--set", "#N=07", "--crop", "-1,0,20,20"},
+                    "is outside the 200x150 picture"},
+        FailureCase{"CropEmpty",
+                    "p.jpg",
+                    {"--set", "#N=07", "--crop", "5,5,5,20"},
+                    "Crop rectangle 5,5,5,20 is empty"},
+        FailureCase{"CropOutsideTurned",
+                    "p.bmp",
+                    {"--set", "#N=07", "--rotate", "right", "--crop", "0,0,200,150"},
+                    "outside the 150x200 picture",
+                    FailureCase::Bmp}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CliTest, MissingPictureIsReportedByName) {
@@ -160,7 +225,8 @@ TEST_F(CliTest, OneFailingPictureDoesNotStopTheOthers) {
   const std::string last = WriteBmp("last.bmp", 200, 150);
   const RunResult r = RunStandard({"--set", "#N=07", first, bad, last});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.OutLines(), (std::vector<std::string>{Path("1234_07_first.jpg"), Path("1234_07_last.jpg")}));
+  EXPECT_EQ(r.OutLines(),
+            (std::vector<std::string>{Path("1234_07_first.jpg"), Path("1234_07_last.jpg")}));
   ASSERT_EQ(r.ErrLines().size(), 1u);
   EXPECT_THAT(r.ErrLines()[0], StartsWith(bad + ": Cannot read picture file"));
   EXPECT_TRUE(FileExists(Path("1234_07_first.jpg")));
@@ -190,9 +256,9 @@ TEST_F(CliTest, ExistingEntryReplacedOnlyWithOverwrite) {
 }
 
 TEST_F(CliTest, EntryNeverReplacesAPictureOfTheRunEvenWithOverwrite) {
-  const std::string rules = WriteLines("title.txt", {"width <= 120 pixels", "height <= 90 pixels",
-                                                     "file size <= 30 kilobytes",
-                                                     "file name format = F : #T", "#T = Title : #title"});
+  const std::string rules = WriteLines(
+      "title.txt", {"width <= 120 pixels", "height <= 90 pixels", "file size <= 30 kilobytes",
+                    "file name format = F : #T", "#T = Title : #title"});
   const std::string shot = WriteJpeg("shot.jpg", 200, 150);
   const std::string other = WriteJpeg("other.jpg", 200, 150);
   const Bytes shotBytes = ReadBytes(shot), otherBytes = ReadBytes(other);
@@ -211,8 +277,8 @@ TEST_F(CliTest, EntryNeverReplacesAPictureOfTheRunEvenWithOverwrite) {
 
 TEST_F(CliTest, EntryAboveTheSizeLimitIsWrittenButFails) {
   const std::string picture = WriteJpeg("p.jpg", 400, 300);
-  const RunResult r = RunStandard({"--width", "400", "--height", "300", "--size", "1", "--set",
-                                   "#N=07", picture});
+  const RunResult r =
+      RunStandard({"--width", "400", "--height", "300", "--size", "1", "--set", "#N=07", picture});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.OutLines(), std::vector<std::string>{Path("1234_07_p.jpg")});
   EXPECT_THAT(r.err, HasSubstr("over the limit of 1 kb"));
@@ -226,14 +292,17 @@ struct UsageCase {
   bool standard = true;  // with the standard rules, no user data and a member
   bool noPicture = false;
 };
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 class UsageErrors : public CliTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(UsageErrors, ExitTwoAndNothingWritten) {
   const UsageCase& c = GetParam();
   const std::string picture = WriteJpeg("p.jpg", 200, 150);
-  WriteLines("nolimits.txt", {"file name format = F : #M_#T", "#M = Member : #member", "#T = T : #title"});
+  WriteLines("nolimits.txt",
+             {"file name format = F : #M_#T", "#M = Member : #member", "#T = T : #title"});
   std::vector<std::string> args;
   for (const std::string& a : c.args) args.push_back(a.rfind("@", 0) == 0 ? Path(a.substr(1)) : a);
   if (!c.noPicture) args.push_back(picture);
@@ -262,13 +331,24 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"AnswerWithoutCode", {"--set", "07"}, "--set needs CODE=VALUE"},
         UsageCase{"UnknownCode", {"--set", "#Q=1"}, "has no field #Q"},
         UsageCase{"FlagWithValue", {"--log=yes"}, "--log takes no value"},
-        UsageCase{"MissingRules", {"--rules", "@absent.txt", "--no-user-data"}, "rules file", false},
-        UsageCase{"MissingUserData", {"--rules", "@rules.txt", "--user-data", "@absent.txt"}, "user data file", false},
-        UsageCase{"BothUserDataChoices", {"--user-data", "@rules.txt", "--no-user-data"}, "exclude each other"},
+        UsageCase{
+            "MissingRules", {"--rules", "@absent.txt", "--no-user-data"}, "rules file", false},
+        UsageCase{"MissingUserData",
+                  {"--rules", "@rules.txt", "--user-data", "@absent.txt"},
+                  "user data file",
+                  false},
+        UsageCase{"BothUserDataChoices",
+                  {"--user-data", "@rules.txt", "--no-user-data"},
+                  "exclude each other"},
         UsageCase{"MissingOutFolder", {"--out", "@absent"}, "--out folder"},
-        UsageCase{"MissingMember", {"--rules", "@rules.txt", "--no-user-data"}, "invalid member id", false},
-        UsageCase{"MissingLimits", {"--rules", "@nolimits.txt", "--no-user-data", "--member", "1", "--size", "10"},
-                  "invalid width limit, invalid height limit", false}),
+        UsageCase{"MissingMember",
+                  {"--rules", "@rules.txt", "--no-user-data"},
+                  "invalid member id",
+                  false},
+        UsageCase{"MissingLimits",
+                  {"--rules", "@nolimits.txt", "--no-user-data", "--member", "1", "--size", "10"},
+                  "invalid width limit, invalid height limit",
+                  false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(CliTest, HelpAndVersion) {

@@ -23,10 +23,12 @@ struct StreamCase {
   int widthLimit, heightLimit;
   const char* turn = "";  // as RotateBitmap names it; the crop is in the turned picture
 };
-void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const StreamCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 test::JpegSpec Recipe(int w, int h, test::JpegKind kind = test::JpegKind::kColour,
-                    bool fullChroma = false, bool progressive = false, int restartRows = 0) {
+                      bool fullChroma = false, bool progressive = false, int restartRows = 0) {
   test::JpegSpec s;
   s.width = w;
   s.height = h;
@@ -38,9 +40,12 @@ test::JpegSpec Recipe(int w, int h, test::JpegKind kind = test::JpegKind::kColou
   s.sample = [kind](int x, int y, uint8_t* out) {
     uint8_t rgb[3];
     test::PhotoLikeSample(x, y, rgb);
-    if (kind == test::JpegKind::kGrey) out[0] = rgb[1];
-    else if (kind == test::JpegKind::kColour) std::memcpy(out, rgb, 3);
-    else out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2], out[3] = uint8_t(x + y);
+    if (kind == test::JpegKind::kGrey)
+      out[0] = rgb[1];
+    else if (kind == test::JpegKind::kColour)
+      std::memcpy(out, rgb, 3);
+    else
+      out[0] = rgb[0], out[1] = rgb[1], out[2] = rgb[2], out[3] = uint8_t(x + y);
   };
   return s;
 }
@@ -96,9 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"CropOneColumnWide", Recipe(333, 251), {332, 0, 333, 251}, 120, 90},
         StreamCase{"Grey", Recipe(321, 203, K::kGrey), {3, 3, 320, 200}, 100, 100},
         StreamCase{"FullChroma", Recipe(321, 203, K::kColour, true), {}, 100, 100},
-        StreamCase{"Progressive", Recipe(321, 203, K::kColour, false, true), {9, 21, 300, 190}, 100, 60},
+        StreamCase{
+            "Progressive", Recipe(321, 203, K::kColour, false, true), {9, 21, 300, 190}, 100, 60},
         StreamCase{"Cmyk", Recipe(200, 150, K::kCmyk), {1, 2, 199, 148}, 64, 64},
-        StreamCase{"RestartMarkers", Recipe(333, 251, K::kColour, false, false, 2), {0, 40, 333, 200}, 120, 90},
+        StreamCase{"RestartMarkers",
+                   Recipe(333, 251, K::kColour, false, false, 2),
+                   {0, 40, 333, 200},
+                   120,
+                   90},
         // Rows the fit passes over: every other one, most of them, and uneven gaps.
         StreamCase{"ReducedByThree", Recipe(360, 270), {}, 120, 90},
         StreamCase{"ReducedByTwentyOdd", Recipe(997, 601), {}, 40, 30},
@@ -110,23 +120,36 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"LeftCropped", Recipe(333, 251), {10, 20, 240, 300}, 120, 90, "rotate270"},
         StreamCase{"RightWithinLimits", Recipe(100, 80), {}, 120, 120, "rotate90"},
         StreamCase{"LeftWithinLimits", Recipe(100, 80), {}, 120, 120, "rotate270"},
-        StreamCase{"RightCropWithinLimits", Recipe(333, 251), {3, 5, 90, 117}, 120, 120, "rotate90"},
-        StreamCase{"LeftCropWithinLimits", Recipe(333, 251), {3, 5, 90, 117}, 120, 120, "rotate270"},
+        StreamCase{
+            "RightCropWithinLimits", Recipe(333, 251), {3, 5, 90, 117}, 120, 120, "rotate90"},
+        StreamCase{
+            "LeftCropWithinLimits", Recipe(333, 251), {3, 5, 90, 117}, 120, 120, "rotate270"},
         StreamCase{"RightByWholeFactor", Recipe(400, 300), {}, 75, 100, "rotate90"},
         StreamCase{"LeftSlightReduction", Recipe(121, 161), {}, 160, 120, "rotate270"},
         StreamCase{"RightOneColumnCrop", Recipe(333, 251), {250, 0, 251, 333}, 120, 90, "rotate90"},
         StreamCase{"LeftOneRowCrop", Recipe(333, 251), {0, 332, 251, 333}, 120, 90, "rotate270"},
         StreamCase{"RightTallLimit", Recipe(997, 601), {}, 37, 200, "rotate90"},
         StreamCase{"LeftWideLimit", Recipe(601, 997), {}, 200, 37, "rotate270"},
-        StreamCase{"RightProgressive", Recipe(321, 203, K::kColour, false, true), {9, 21, 190, 300}, 60, 100, "rotate90"},
+        StreamCase{"RightProgressive",
+                   Recipe(321, 203, K::kColour, false, true),
+                   {9, 21, 190, 300},
+                   60,
+                   100,
+                   "rotate90"},
         StreamCase{"LeftGrey", Recipe(321, 203, K::kGrey), {3, 3, 200, 320}, 100, 100, "rotate270"},
         StreamCase{"RightCmyk", Recipe(200, 150, K::kCmyk), {2, 1, 148, 199}, 64, 64, "rotate90"},
         StreamCase{"LeftFullChroma", Recipe(321, 203, K::kColour, true), {}, 100, 100, "rotate270"},
         // Samplings whose rows libjpeg-turbo's skip would change: passed over by decoding.
         StreamCase{"Sampled1x4", Sampled(Recipe(333, 251), 1, 4), {}, 120, 90},
-        StreamCase{"Sampled4x2Cropped", Sampled(Recipe(333, 251), 4, 2), {7, 40, 300, 230}, 120, 90},
+        StreamCase{
+            "Sampled4x2Cropped", Sampled(Recipe(333, 251), 4, 2), {7, 40, 300, 230}, 120, 90},
         StreamCase{"Sampled3x2Right", Sampled(Recipe(333, 251), 3, 2), {}, 120, 90, "rotate90"},
-        StreamCase{"Sampled1x3LeftCropped", Sampled(Recipe(333, 251), 1, 3), {9, 30, 240, 300}, 90, 120, "rotate270"},
+        StreamCase{"Sampled1x3LeftCropped",
+                   Sampled(Recipe(333, 251), 1, 3),
+                   {9, 30, 240, 300},
+                   90,
+                   120,
+                   "rotate270"},
         StreamCase{"Sampled2x1", Sampled(Recipe(333, 251), 2, 1), {}, 120, 90},
         StreamCase{"Sampled1x2Left", Sampled(Recipe(333, 251), 1, 2), {}, 120, 90, "rotate270"}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -134,11 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
 // Rows passed over one, two or three at a time (within one band of 16 rows and across bands)
 // leave the rows read after them as the whole-picture decode gives them.
 TEST_F(CliTest, RowsReadAfterSkippedRowsAreTheWholePicturesRows) {
-  const test::JpegSpec recipes[] = {Recipe(157, 93), Recipe(157, 93, K::kColour, true),
+  const test::JpegSpec recipes[] = {Recipe(157, 93),
+                                    Recipe(157, 93, K::kColour, true),
                                     Recipe(157, 93, K::kColour, false, true),
-                                    Recipe(157, 93, K::kGrey), Recipe(157, 93, K::kCmyk),
-                                    Sampled(Recipe(157, 93), 1, 4), Sampled(Recipe(157, 93), 4, 2),
-                                    Sampled(Recipe(157, 93), 3, 2), Sampled(Recipe(157, 93), 4, 1)};
+                                    Recipe(157, 93, K::kGrey),
+                                    Recipe(157, 93, K::kCmyk),
+                                    Sampled(Recipe(157, 93), 1, 4),
+                                    Sampled(Recipe(157, 93), 4, 2),
+                                    Sampled(Recipe(157, 93), 3, 2),
+                                    Sampled(Recipe(157, 93), 4, 1)};
   for (const test::JpegSpec& recipe : recipes) {
     const std::string path = Write("p.jpg", test::MakeJpeg(recipe));
     const Bitmap whole = LoadPicture(path);
@@ -168,7 +195,8 @@ TEST_F(CliTest, DamagedFileFailsEvenBelowTheCrop) {
   }
   for (const char* turn : {"rotate90", "rotate270"}) {
     JpegRowReader reader(path);
-    EXPECT_THROW(cli::StreamTurnCropFit(reader, turn, Rect{0, 0, 20, 100}, 50, 50), KvError) << turn;
+    EXPECT_THROW(cli::StreamTurnCropFit(reader, turn, Rect{0, 0, 20, 100}, 50, 50), KvError)
+        << turn;
   }
   {
     JpegRowReader reader(path);

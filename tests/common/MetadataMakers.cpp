@@ -1,11 +1,10 @@
 #include "MetadataMakers.h"
 
-#include <cstring>
-
-#include <cstdio>
-
 #include <jpeglib.h>
 #include <lcms2.h>
+
+#include <cstdio>
+#include <cstring>
 
 namespace kv::test {
 
@@ -48,10 +47,13 @@ Bytes AdobeRgbProfile() {
 Bytes DisplayP3Profile() {
   const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}};
   const double srgbCurve[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-  return RgbProfile(kD65, primaries, cmsBuildParametricToneCurve(nullptr, 4, srgbCurve), "Display P3");
+  return RgbProfile(kD65, primaries, cmsBuildParametricToneCurve(nullptr, 4, srgbCurve),
+                    "Display P3");
 }
 
-Bytes SrgbProfile() { return Save(cmsCreate_sRGBProfile()); }
+Bytes SrgbProfile() {
+  return Save(cmsCreate_sRGBProfile());
+}
 
 Bytes GreyProfile() {
   cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
@@ -69,12 +71,14 @@ Bytes CmykProfile() {
   cmsSetPCS(p, cmsSigLabData);
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
   cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-  cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+  cmsHTRANSFORM toLab =
+      cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
   cmsUInt16Number table[16 * 3];
   for (int node = 0; node < 16; ++node) {
     // Channel 0 (cyan) varies slowest.
     const double c = (node >> 3) & 1, m = (node >> 2) & 1, y = (node >> 1) & 1, k = node & 1;
-    const double rgb[3] = {(1 - c) * (1 - 0.9 * k) * 0.95, (1 - m) * (1 - 0.9 * k) * 0.93, (1 - y) * (1 - 0.9 * k) * 0.9};
+    const double rgb[3] = {(1 - c) * (1 - 0.9 * k) * 0.95, (1 - m) * (1 - 0.9 * k) * 0.93,
+                           (1 - y) * (1 - 0.9 * k) * 0.9};
     cmsCIELab value;
     cmsDoTransform(toLab, rgb, &value, 1);
     cmsFloat2LabEncodedV2(table + node * 3, &value);
@@ -113,8 +117,8 @@ Bytes DecodeInk(const Bytes& jpeg) {
 Bytes LcmsInkToSrgb(const Bytes& profile, const Bytes& cmyk, int pixels, bool inverted) {
   cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
   cmsHPROFILE out = cmsCreate_sRGBProfile();
-  cmsHTRANSFORM t = cmsCreateTransform(in, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out, TYPE_BGR_8,
-                                       INTENT_PERCEPTUAL, 0);
+  cmsHTRANSFORM t = cmsCreateTransform(in, inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8, out,
+                                       TYPE_BGR_8, INTENT_PERCEPTUAL, 0);
   Bytes result(size_t(pixels) * 3);
   cmsDoTransform(t, cmyk.data(), result.data(), cmsUInt32Number(pixels));
   cmsDeleteTransform(t);
@@ -157,7 +161,8 @@ std::vector<Marker> IccMarkers(const Bytes& profile) {
   constexpr size_t kChunk = 65519;
   const size_t count = (profile.size() + kChunk - 1) / kChunk;
   for (size_t i = 0; i < count; ++i) {
-    Bytes m(reinterpret_cast<const uint8_t*>("ICC_PROFILE"), reinterpret_cast<const uint8_t*>("ICC_PROFILE") + 12);
+    Bytes m(reinterpret_cast<const uint8_t*>("ICC_PROFILE"),
+            reinterpret_cast<const uint8_t*>("ICC_PROFILE") + 12);
     m.push_back(uint8_t(i + 1));
     m.push_back(uint8_t(count));
     const size_t from = i * kChunk, to = std::min(profile.size(), from + kChunk);
@@ -206,7 +211,8 @@ std::vector<Marker> MarkersOf(const Bytes& jpeg) {
     if (code == 0xDA) break;
     const size_t length = size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
     if (length < 2 || at + 2 + length > jpeg.size()) break;
-    markers.emplace_back(code, Bytes(jpeg.begin() + long(at + 4), jpeg.begin() + long(at + 2 + length)));
+    markers.emplace_back(code,
+                         Bytes(jpeg.begin() + long(at + 4), jpeg.begin() + long(at + 2 + length)));
     at += 2 + length;
   }
   return markers;

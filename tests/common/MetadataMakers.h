@@ -14,8 +14,8 @@ namespace kv::test {
 // and its usual description.
 Bytes AdobeRgbProfile();
 Bytes DisplayP3Profile();
-Bytes SrgbProfile();      // lcms2's own sRGB
-Bytes GreyProfile();      // gamma 2.2 grey
+Bytes SrgbProfile();  // lcms2's own sRGB
+Bytes GreyProfile();  // gamma 2.2 grey
 // A CMYK output profile whose CMYK-to-Lab table (2 points a side) models inks naively.
 Bytes CmykProfile();
 // An RGB profile header without a single tag: lcms2 opens it but cannot make a transform of it.

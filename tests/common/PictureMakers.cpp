@@ -1,12 +1,12 @@
 #include "PictureMakers.h"
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-
-#include <jpeglib.h>
 
 namespace kv::test {
 
@@ -25,7 +25,9 @@ struct JumpError {
   jpeg_error_mgr pub;
   std::jmp_buf jump;
 };
-void JumpOut(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JumpError*>(cinfo->err)->jump, 1); }
+void JumpOut(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JumpError*>(cinfo->err)->jump, 1);
+}
 void Quiet(j_common_ptr) {}
 
 }  // namespace
@@ -68,7 +70,8 @@ Bytes WriteBmp(const BmpSpec& s) {
   Put32(file, 0);
   Put32(file, offset);
   Put32(file, s.headerSize);
-  for (const Bytes* part : std::initializer_list<const Bytes*>{&info, &extra, &table, &s.pixels}) file.insert(file.end(), part->begin(), part->end());
+  for (const Bytes* part : std::initializer_list<const Bytes*>{&info, &extra, &table, &s.pixels})
+    file.insert(file.end(), part->begin(), part->end());
   return file;
 }
 
@@ -125,7 +128,8 @@ Bytes MakeJpeg(const JpegSpec& recipe) {
   c.restart_in_rows = recipe.restartRows;
   jpeg_start_compress(&c, TRUE);
   while (c.next_scanline < c.image_height) {
-    for (int x = 0; x < recipe.width; ++x) recipe.sample(x, int(c.next_scanline), row.data() + x * comps);
+    for (int x = 0; x < recipe.width; ++x)
+      recipe.sample(x, int(c.next_scanline), row.data() + x * comps);
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -171,7 +175,8 @@ void PhotoLikeSample(int x, int y, uint8_t* rgb) {
   h ^= h >> 12;
   const int noise = int(h & 15) - 8;
   const bool edge = ((x / 97) + (y / 61)) % 3 == 0;  // hard-edged blocks over the gradients
-  const int base[3] = {(x / 7 + y / 13) % 256, (x / 11 + 2 * (y / 9)) % 256, (128 + x / 17 - y / 19) & 255};
+  const int base[3] = {(x / 7 + y / 13) % 256, (x / 11 + 2 * (y / 9)) % 256,
+                       (128 + x / 17 - y / 19) & 255};
   for (int c = 0; c < 3; ++c) {
     int v = base[c] + noise + (edge ? 60 : 0);
     rgb[c] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
@@ -220,7 +225,8 @@ Bytes WithZeroQuantisationStep(Bytes jpeg, int k) {
 }
 
 Bytes WithBytesBefore(Bytes jpeg, uint8_t marker, size_t count) {
-  if (const size_t at = SegmentOffset(jpeg, marker)) jpeg.insert(jpeg.begin() + long(at), count, 0x5A);
+  if (const size_t at = SegmentOffset(jpeg, marker))
+    jpeg.insert(jpeg.begin() + long(at), count, 0x5A);
   return jpeg;
 }
 

@@ -33,7 +33,8 @@ inline Bitmap ZonePlate(int width, int height) {
 // Over the output pixels whose source rings are above 1.25 times the output's Nyquist frequency.
 inline double AliasingFigure(const Bitmap& fitted, int sourceWidth, int sourceHeight) {
   const double scale = ZonePlateScale(sourceWidth, sourceHeight);
-  const double fx = double(sourceWidth) / fitted.Width(), fy = double(sourceHeight) / fitted.Height();
+  const double fx = double(sourceWidth) / fitted.Width(),
+               fy = double(sourceHeight) / fitted.Height();
   const double nyquist = 0.5 / std::max(fx, fy);  // in cycles per source pixel
   double sum = 0;
   long count = 0;
@@ -41,7 +42,8 @@ inline double AliasingFigure(const Bitmap& fitted, int sourceWidth, int sourceHe
   for (int i = 0; i < fitted.Height(); ++i) {
     const uint8_t* row = RowAddress(fitted, i, bpp);
     for (int j = 0; j < fitted.Width(); ++j) {
-      const double dx = (j + 0.5) * fx - sourceWidth / 2.0, dy = (i + 0.5) * fy - sourceHeight / 2.0;
+      const double dx = (j + 0.5) * fx - sourceWidth / 2.0,
+                   dy = (i + 0.5) * fy - sourceHeight / 2.0;
       if (std::hypot(dx, dy) / scale <= 1.25 * nyquist) continue;
       const double d = row[j * bpp + 1] - 127.5;
       sum += d * d;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -255,9 +255,8 @@ TEST(RulesFileTest, FieldCodeIsOneUtf8Character) {
   };
   for (const Case& c : cases) EXPECT_EQ(Rules({c.line}).FieldCodes[0], c.code) << c.line;
 
-  const WorkState s = Rules({"file name format = f : #\xC3\x89#\xC3\x88_#T",
-                             "#T = Title : #title", "#\xC3\x88 = Grave : #text",
-                             "#\xC3\x89 = Acute : #text"});
+  const WorkState s = Rules({"file name format = f : #\xC3\x89#\xC3\x88_#T", "#T = Title : #title",
+                             "#\xC3\x88 = Grave : #text", "#\xC3\x89 = Acute : #text"});
   EXPECT_EQ(s.FieldOrder, (Slots{2, 1, 0, -1, -1, -1, -1, -1, -1, -1}));
 }
 
@@ -366,12 +365,13 @@ TEST(RulesFileTest, MetadataAndColourProfileLines) {
       {{"metadata = keep"}, MetadataRule::Keep, false},
       {{"Metadata = STRIP"}, MetadataRule::Strip, false},
       {{"metadata = keep", "metadata = strip"}, MetadataRule::Strip, false},  // the last wins
-      {{"metadata = maybe"}, MetadataRule::None, false},                     // not a rule
-      {{"metadata=keep"}, MetadataRule::None, false},                        // key needs its blank
+      {{"metadata = maybe"}, MetadataRule::None, false},                      // not a rule
+      {{"metadata=keep"}, MetadataRule::None, false},                         // key needs its blank
       {{"colour profile = embed"}, MetadataRule::None, true},
       {{"colour profile = none"}, MetadataRule::None, false},
       {{"metadata = keep", "end of data", "metadata = strip", "colour profile = embed"},
-       MetadataRule::Keep, false},
+       MetadataRule::Keep,
+       false},
   };
   for (const Case& c : cases) {
     const WorkState s = Rules(c.lines);

@@ -21,9 +21,7 @@ using Lines = std::vector<std::string>;
 
 class UserDataTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test::FreshTestFolder("kv-user");
-  }
+  void SetUp() override { dir_ = test::FreshTestFolder("kv-user"); }
   void TearDown() override {
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(dir_);

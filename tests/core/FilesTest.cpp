@@ -1,5 +1,3 @@
-#include "platform/Files.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -13,15 +11,14 @@
 
 #include "TestFolder.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 
 namespace kv {
 namespace {
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test::FreshTestFolder("kv-files");
-  }
+  void SetUp() override { dir_ = test::FreshTestFolder("kv-files"); }
   void TearDown() override {
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
     std::filesystem::remove_all(dir_);
@@ -48,7 +45,8 @@ TEST_F(FilesTest, SizeInKilobytesRoundsUp) {
 
 TEST_F(FilesTest, TextLinesWithAnyLineEnd) {
   Write("t.txt", "one\r\ntwo\nthree\rfour");
-  EXPECT_EQ(ReadTextLines(Path("t.txt")), (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_EQ(ReadTextLines(Path("t.txt")),
+            (std::vector<std::string>{"one", "two", "three", "four"}));
   Write("e.txt", "a\r\n\r\nb\r\n");
   EXPECT_EQ(ReadTextLines(Path("e.txt")), (std::vector<std::string>{"a", "", "b"}));
 }
@@ -69,7 +67,8 @@ TEST_F(FilesTest, WrittenLinesEndInCrLf) {
 // Names in the folder, sorted; temporary files included.
 std::vector<std::string> Listing(const std::filesystem::path& dir) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename().string());
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -78,8 +77,8 @@ std::vector<std::string> Listing(const std::filesystem::path& dir) {
 TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
   struct Fault {
     const char* what;
-    std::string target;       // written to
-    const char* reasonPart;   // in the message
+    std::string target;      // written to
+    const char* reasonPart;  // in the message
     std::function<void()> on, off;
   };
   rlimit saved{};
@@ -95,12 +94,13 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
       {"folder at the target", Path("dir.txt"), "directory",
        [&] { std::filesystem::create_directory(Path("dir.txt")); }, [] {}},
       {"parent path is a file", Path("keep.txt/inner.txt"), "Not a directory", [] {}, [] {}},
-      {"read-only folder", Path("keep.txt"), "denied",
-       [&] { ::chmod(dir_.c_str(), 0500); }, [&] { ::chmod(dir_.c_str(), 0700); }},
+      {"read-only folder", Path("keep.txt"), "denied", [&] { ::chmod(dir_.c_str(), 0500); },
+       [&] { ::chmod(dir_.c_str(), 0700); }},
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.what);
-    if (std::string(f.what) == "read-only folder" && ::geteuid() == 0) continue;  // root writes anyway
+    if (std::string(f.what) == "read-only folder" && ::geteuid() == 0)
+      continue;  // root writes anyway
     std::filesystem::remove_all(Path("dir.txt"));
     Write("keep.txt", "old");
     f.on();
@@ -121,7 +121,8 @@ TEST_F(FilesTest, FailedWriteKeepsTheOldFile) {
 
 TEST_F(FilesTest, NoReplaceKeepsAFileThatAppearedMeanwhile) {
   // Another run creates the entry after every check and before the new file is put in place.
-  SetCommitHookForTests([&](const std::string& path) { std::ofstream(path, std::ios::binary) << "theirs"; });
+  SetCommitHookForTests(
+      [&](const std::string& path) { std::ofstream(path, std::ios::binary) << "theirs"; });
   const std::string ours = "ours";
   EXPECT_THROW(WriteFileAtomic(Path("entry.jpg"), ours.data(), ours.size(), WriteMode::NoReplace),
                NameTakenError);
@@ -137,7 +138,8 @@ TEST_F(FilesTest, NoReplaceKeepsAFileThatAppearedMeanwhile) {
     bytes = ReadFileBytes(Path(name));
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "ours") << name;
   }
-  EXPECT_THROW(CopyFileReplace(Path("entry.jpg"), Path("free.jpg"), WriteMode::NoReplace), NameTakenError);
+  EXPECT_THROW(CopyFileReplace(Path("entry.jpg"), Path("free.jpg"), WriteMode::NoReplace),
+               NameTakenError);
   // A folder that stood there all along is named as what it is.
   std::filesystem::create_directory(Path("dir.jpg"));
   try {
@@ -158,10 +160,10 @@ TEST_F(FilesTest, StaleTemporariesOfTheSameTargetAreRemoved) {
     int ageSeconds;
     bool removed;
   } leftovers[] = {
-      {".entry.jpg.0123abcd.tmp", 120, true},    // killed run, same target
-      {".entry.jpg.0123abce.tmp", 5, false},     // a run writing right now
-      {".other.jpg.0123abcd.tmp", 120, false},   // another entry's
-      {".entry.jpg.notahex!.tmp", 120, false},   // not our name pattern
+      {".entry.jpg.0123abcd.tmp", 120, true},   // killed run, same target
+      {".entry.jpg.0123abce.tmp", 5, false},    // a run writing right now
+      {".other.jpg.0123abcd.tmp", 120, false},  // another entry's
+      {".entry.jpg.notahex!.tmp", 120, false},  // not our name pattern
       {"entry.jpg.0123abcd.tmp", 120, false},
   };
   const auto now = std::filesystem::file_time_type::clock::now();
@@ -197,7 +199,8 @@ TEST_F(FilesTest, OnlyRegularFilesAreFilesForReading) {
     ReadTextLines(Path("pipe.txt"));
     ADD_FAILURE() << "read a pipe";
   } catch (const KvError& e) {
-    EXPECT_EQ(std::string(e.what()), "\"" + Path("pipe.txt") + "\": it is a named pipe (FIFO), not a regular file");
+    EXPECT_EQ(std::string(e.what()),
+              "\"" + Path("pipe.txt") + "\": it is a named pipe (FIFO), not a regular file");
   }
 }
 

@@ -1,6 +1,6 @@
-#include "imaging/Raster.h"
-
 #include <gtest/gtest.h>
+
+#include "imaging/Raster.h"
 
 namespace kv {
 namespace {
@@ -12,7 +12,8 @@ Bitmap Numbered(int w, int h, int bpp) {
   for (int y = 0; y < h; ++y) {
     uint8_t* row = RowAddress(b, y, got);
     for (int x = 0; x < w; ++x)
-      for (int c = 0; c < bpp; ++c) row[x * bpp + c] = uint8_t(y * 41 + x * 7 + c * 3 + (c == 3 ? 99 : 0));
+      for (int c = 0; c < bpp; ++c)
+        row[x * bpp + c] = uint8_t(y * 41 + x * 7 + c * 3 + (c == 3 ? 99 : 0));
   }
   return b;
 }
@@ -47,7 +48,9 @@ TEST(Raster, EmptyBitmaps) {
 struct CopyCase {
   int w, h, bpp;
 };
-void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.w << "x" << c.h << "x" << c.bpp; }
+void PrintTo(const CopyCase& c, std::ostream* os) {
+  *os << c.w << "x" << c.h << "x" << c.bpp;
+}
 
 class CopyAndCrop : public ::testing::TestWithParam<CopyCase> {};
 

@@ -1,10 +1,9 @@
-#include "imaging/BmpDecode.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "TempFolder.h"
+#include "imaging/BmpDecode.h"
 #include "imaging/PictureFile.h"
 #include "platform/Error.h"
 
@@ -84,7 +83,8 @@ Variant FieldVariant(const char* name, int bpp, uint32_t compression, uint32_t h
       if (x == 0 && y == 0) value = all;  // full intensity everywhere
       if (x == 1 && y == 0) value = 0;
       values.push_back(value);
-      v.expected.push_back({Widened(value, effective[2]), Widened(value, effective[1]), Widened(value, effective[0])});
+      v.expected.push_back({Widened(value, effective[2]), Widened(value, effective[1]),
+                            Widened(value, effective[0])});
     }
   s.pixels = PackRows(values, w, h, bpp, topDown);
   v.file = WriteBmp(s);
@@ -112,7 +112,8 @@ Variant TrueColourVariant(const char* name, uint32_t header, bool topDown) {
 }
 
 // Hand-written RLE data; `rows` gives the palette index of every pixel from the top row.
-Variant RleVariant(const char* name, int bpp, int w, int h, Bytes stream, std::vector<std::vector<int>> rows) {
+Variant RleVariant(const char* name, int bpp, int w, int h, Bytes stream,
+                   std::vector<std::vector<int>> rows) {
   BmpSpec s;
   s.width = w;
   s.height = h;
@@ -144,7 +145,8 @@ std::vector<Variant> AllVariants() {
       PaletteVariant("Pal8_Os2v2", 8, 64, false, 256, 0, false),
       PaletteVariant("Pal4_Os2v2Short", 4, 16, false, 16, 0, false),
       TrueColourVariant("Bits24_Os2v2", 64, false),
-      WithoutMasks(FieldVariant("Bits16_MasksMissingRead555", 16, 3, 40, false, none, {0x7C00, 0x03E0, 0x001F})),
+      WithoutMasks(FieldVariant("Bits16_MasksMissingRead555", 16, 3, 40, false, none,
+                                {0x7C00, 0x03E0, 0x001F})),
       // ImageMagick encodes the padding of every row (5 pixels + 3): runs and literals past the
       // width are dropped. Rows from the bottom: run 1 x8; run 2 x5, run 0 x3; literal of 8.
       RleVariant("Rle8_ImageMagickRowPadding", 8, 5, 3,
@@ -160,14 +162,23 @@ std::vector<Variant> AllVariants() {
       PaletteVariant("Pal8_Os2", 8, 12, false, 256, 0, false),
       PaletteVariant("Pal8_SevenColoursV4", 8, 108, false, 7, 7, false),
       FieldVariant("Bits16_555", 16, 0, 40, false, none, {0x7C00, 0x03E0, 0x001F}),
-      FieldVariant("Bits16_565_MasksAfterHeader", 16, 3, 40, false, {0xF800, 0x07E0, 0x001F, 0}, {0xF800, 0x07E0, 0x001F}),
-      FieldVariant("Bits16_565_Header56_TopDown", 16, 3, 56, true, {0xF800, 0x07E0, 0x001F, 0}, {0xF800, 0x07E0, 0x001F}),
-      FieldVariant("Bits16_444_AlphaFields", 16, 6, 40, false, {0x0F00, 0x00F0, 0x000F, 0xF000}, {0x0F00, 0x00F0, 0x000F}),
-      FieldVariant("Bits16_RgbIgnoresHeaderMasks", 16, 0, 108, false, {0xF800, 0x07E0, 0x001F, 0}, {0x7C00, 0x03E0, 0x001F}),
-      FieldVariant("Bits32_FourthByteDropped", 32, 0, 40, false, none, {0x00FF0000, 0x0000FF00, 0x000000FF}),
-      FieldVariant("Bits32_RedInLowByte52", 32, 3, 52, false, {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, {0x000000FF, 0x0000FF00, 0x00FF0000}),
-      FieldVariant("Bits32_TenBitChannelsV5", 32, 3, 124, true, {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}, {0x3FF00000, 0x000FFC00, 0x000003FF}),
-      FieldVariant("Bits32_NoBlue", 32, 3, 40, false, {0x00FF0000, 0x0000FF00, 0, 0}, {0x00FF0000, 0x0000FF00, 0}),
+      FieldVariant("Bits16_565_MasksAfterHeader", 16, 3, 40, false, {0xF800, 0x07E0, 0x001F, 0},
+                   {0xF800, 0x07E0, 0x001F}),
+      FieldVariant("Bits16_565_Header56_TopDown", 16, 3, 56, true, {0xF800, 0x07E0, 0x001F, 0},
+                   {0xF800, 0x07E0, 0x001F}),
+      FieldVariant("Bits16_444_AlphaFields", 16, 6, 40, false, {0x0F00, 0x00F0, 0x000F, 0xF000},
+                   {0x0F00, 0x00F0, 0x000F}),
+      FieldVariant("Bits16_RgbIgnoresHeaderMasks", 16, 0, 108, false, {0xF800, 0x07E0, 0x001F, 0},
+                   {0x7C00, 0x03E0, 0x001F}),
+      FieldVariant("Bits32_FourthByteDropped", 32, 0, 40, false, none,
+                   {0x00FF0000, 0x0000FF00, 0x000000FF}),
+      FieldVariant("Bits32_RedInLowByte52", 32, 3, 52, false,
+                   {0x000000FF, 0x0000FF00, 0x00FF0000, 0}, {0x000000FF, 0x0000FF00, 0x00FF0000}),
+      FieldVariant("Bits32_TenBitChannelsV5", 32, 3, 124, true,
+                   {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000},
+                   {0x3FF00000, 0x000FFC00, 0x000003FF}),
+      FieldVariant("Bits32_NoBlue", 32, 3, 40, false, {0x00FF0000, 0x0000FF00, 0, 0},
+                   {0x00FF0000, 0x0000FF00, 0}),
       TrueColourVariant("Bits24_BottomUp", 40, false),
       TrueColourVariant("Bits24_TopDown", 40, true),
       TrueColourVariant("Bits24_Os2", 12, false),
@@ -175,8 +186,7 @@ std::vector<Variant> AllVariants() {
       TrueColourVariant("Bits24_V5", 124, true),
       // Run 1 x3, literal 2 3 1 (padded), end of line; run 2 x2, jump (2, 1) to x 4 of the top
       // row, run 3 x2, end of picture. Skipped pixels take colour 0.
-      RleVariant("Rle8", 8, 6, 3,
-                 {3, 1, 0, 3, 2, 3, 1, 0, 0, 0, 2, 2, 0, 2, 2, 1, 2, 3, 0, 1},
+      RleVariant("Rle8", 8, 6, 3, {3, 1, 0, 3, 2, 3, 1, 0, 0, 0, 2, 2, 0, 2, 2, 1, 2, 3, 0, 1},
                  {{0, 0, 0, 0, 3, 3}, {2, 2, 0, 0, 0, 0}, {1, 1, 1, 2, 3, 1}}),
       // Run of 4 alternating 1 2, literal 3 4 5; end of line; literal 1 2 3 4 5 (3 bytes, padded),
       // run 6 6, end of picture.
@@ -188,7 +198,9 @@ std::vector<Variant> AllVariants() {
   };
 }
 
-void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+void PrintTo(const Variant& v, std::ostream* os) {
+  *os << v.name;
+}
 
 class BmpVariants : public TempFolder, public ::testing::WithParamInterface<Variant> {};
 
@@ -201,9 +213,11 @@ TEST_P(BmpVariants, GiveExactPixelsFromFileAndFromMemory) {
     ASSERT_EQ(b->Height(), v.height);
     ASSERT_EQ(b->BytesPerPixel(), 3);
     for (int y = 0; y < v.height; ++y) {
-      for (int x = 0; x < v.width; ++x) ASSERT_EQ(Bgr(*b, x, y), v.expected[size_t(y) * v.width + x]) << x << "," << y;
+      for (int x = 0; x < v.width; ++x)
+        ASSERT_EQ(Bgr(*b, x, y), v.expected[size_t(y) * v.width + x]) << x << "," << y;
       const uint8_t* row = b->Data() + size_t(y) * b->BytesPerLine();
-      for (int i = v.width * 3; i < b->BytesPerLine(); ++i) EXPECT_EQ(row[i], 0) << "padding of row " << y;
+      for (int i = v.width * 3; i < b->BytesPerLine(); ++i)
+        EXPECT_EQ(row[i], 0) << "padding of row " << y;
     }
   }
 }
@@ -218,7 +232,8 @@ TEST_F(TempFolder, TallPicturesCrossEveryBatchEdge) {
     const int w24 = 3, h = 2100;
     std::vector<uint32_t> rgb;
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w24; ++x) rgb.push_back(uint32_t(y) << 8 | uint32_t(y >> 8) << 16 | uint32_t(x));
+      for (int x = 0; x < w24; ++x)
+        rgb.push_back(uint32_t(y) << 8 | uint32_t(y >> 8) << 16 | uint32_t(x));
     BmpSpec s24;
     s24.width = w24;
     s24.height = h;
@@ -227,7 +242,8 @@ TEST_F(TempFolder, TallPicturesCrossEveryBatchEdge) {
     const Bitmap b24 = LoadPicture(Write("tall24.bmp", WriteBmp(s24)));
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w24; ++x)
-        ASSERT_EQ(Bgr(b24, x, y), (Colour{uint8_t(x), uint8_t(y), uint8_t(y >> 8)})) << x << "," << y << " " << topDown;
+        ASSERT_EQ(Bgr(b24, x, y), (Colour{uint8_t(x), uint8_t(y), uint8_t(y >> 8)}))
+            << x << "," << y << " " << topDown;
 
     const int w8 = 1000;  // 1000-byte rows: blocks of 1048 rows
     std::vector<uint32_t> indices;
@@ -242,7 +258,8 @@ TEST_F(TempFolder, TallPicturesCrossEveryBatchEdge) {
     s8.pixels = PackRows(indices, w8, h, 8, topDown);
     const Bitmap b8 = LoadPicture(Write("tall8.bmp", WriteBmp(s8)));
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w8; x += 37) ASSERT_EQ(Bgr(b8, x, y), s8.palette[size_t(x + y) % 256]) << x << "," << y;
+      for (int x = 0; x < w8; x += 37)
+        ASSERT_EQ(Bgr(b8, x, y), s8.palette[size_t(x + y) % 256]) << x << "," << y;
   }
 }
 
@@ -329,41 +346,87 @@ Bytes Patched32(Bytes b, size_t at, uint32_t v) {
 std::vector<Bad> BadFiles() {
   const Bytes s24 = Simple24(5, 4);  // 54-byte headers + 4 rows of 16 bytes = 118 bytes
   return {
-      {"TruncatedPixels", Cut(s24, 113), "the file is truncated: its pixels need 64 bytes from byte 54, the file is 113 bytes long"},
+      {"TruncatedPixels", Cut(s24, 113),
+       "the file is truncated: its pixels need 64 bytes from byte 54, the file is 113 bytes long"},
       {"CutInsideHeader", Cut(s24, 30), "the file ends inside its BMP header"},
       {"TooShort", Cut(s24, 20), "the file is too short for a BMP header (20 bytes)"},
-      {"CutInsideColourTable", Cut(Palette8(256, std::vector<uint32_t>(16, 0), 4, 4), 154), "the file ends inside its colour table"},
-      {"IndexBeyondColourTable", Palette8(4, {0, 1, 2, 3, 9, 0, 0, 0}, 4, 2), "a pixel uses colour 9 of a colour table of 4"},
-      {"PixelOffsetInsideHeader", Patched32(s24, 10, 20), "the pixel data would start inside the header (at byte 20)"},
-      {"NotBm", Cut(Patched32(s24, 0, 0x58585858), 118), "the file does not start with \"BM\": it is no BMP picture"},
-      {"HeaderSize20", WithSpec([](BmpSpec& s) { s.headerSize = 20; }), "the BMP header size 20 is none of 12, 16 and 64 (OS/2), 40, 52, 56, 108 and 124 (Windows)"},
-      {"Os2v2Huffman", WithSpec([](BmpSpec& s) { s.headerSize = 64; s.bpp = 1; s.compression = 3; }),
+      {"CutInsideColourTable", Cut(Palette8(256, std::vector<uint32_t>(16, 0), 4, 4), 154),
+       "the file ends inside its colour table"},
+      {"IndexBeyondColourTable", Palette8(4, {0, 1, 2, 3, 9, 0, 0, 0}, 4, 2),
+       "a pixel uses colour 9 of a colour table of 4"},
+      {"PixelOffsetInsideHeader", Patched32(s24, 10, 20),
+       "the pixel data would start inside the header (at byte 20)"},
+      {"NotBm", Cut(Patched32(s24, 0, 0x58585858), 118),
+       "the file does not start with \"BM\": it is no BMP picture"},
+      {"HeaderSize20", WithSpec([](BmpSpec& s) { s.headerSize = 20; }),
+       "the BMP header size 20 is none of 12, 16 and 64 (OS/2), 40, 52, 56, 108 and 124 (Windows)"},
+      {"Os2v2Huffman", WithSpec([](BmpSpec& s) {
+         s.headerSize = 64;
+         s.bpp = 1;
+         s.compression = 3;
+       }),
        "an OS/2 BMP with compression 3 (Huffman or RLE24) is not supported"},
-      {"SevenBits", WithSpec([](BmpSpec& s) { s.bpp = 7; }), "a BMP of 7 bits per pixel with compression 0 is not supported"},
-      {"Rle8WithFourBits", WithSpec([](BmpSpec& s) { s.bpp = 4; s.compression = 1; }), "a BMP of 4 bits per pixel with compression 1 is not supported"},
-      {"EmbeddedJpeg", WithSpec([](BmpSpec& s) { s.bpp = 0; s.compression = 4; }), "the BMP holds an embedded JPEG picture, which is not supported"},
-      {"ZeroWidth", WithSpec([](BmpSpec& s) { s.width = 0; }), "the picture claims 0 x 2 pixels, which is no picture"},
-      {"HugeClaimedSize", WithSpec([](BmpSpec& s) { s.width = 100000; s.height = 100000; }),
+      {"SevenBits", WithSpec([](BmpSpec& s) { s.bpp = 7; }),
+       "a BMP of 7 bits per pixel with compression 0 is not supported"},
+      {"Rle8WithFourBits", WithSpec([](BmpSpec& s) {
+         s.bpp = 4;
+         s.compression = 1;
+       }),
+       "a BMP of 4 bits per pixel with compression 1 is not supported"},
+      {"EmbeddedJpeg", WithSpec([](BmpSpec& s) {
+         s.bpp = 0;
+         s.compression = 4;
+       }),
+       "the BMP holds an embedded JPEG picture, which is not supported"},
+      {"ZeroWidth", WithSpec([](BmpSpec& s) { s.width = 0; }),
+       "the picture claims 0 x 2 pixels, which is no picture"},
+      {"HugeClaimedSize", WithSpec([](BmpSpec& s) {
+         s.width = 100000;
+         s.height = 100000;
+       }),
        "the picture claims 100000 x 100000 pixels, more than the 256-megapixel maximum"},
-      {"MaskNotOneRun", WithSpec([](BmpSpec& s) { s.bpp = 16; s.compression = 3; s.masks = {0xF0F0, 0x0F00, 0x000F, 0}; }),
+      {"MaskNotOneRun", WithSpec([](BmpSpec& s) {
+         s.bpp = 16;
+         s.compression = 3;
+         s.masks = {0xF0F0, 0x0F00, 0x000F, 0};
+       }),
        "the bit-field mask 0x0000F0F0 is not one run of bits"},
-      {"MaskBeyondPixel", WithSpec([](BmpSpec& s) { s.bpp = 16; s.compression = 3; s.masks = {0x1F0000, 0x07E0, 0x001F, 0}; }),
+      {"MaskBeyondPixel", WithSpec([](BmpSpec& s) {
+         s.bpp = 16;
+         s.compression = 3;
+         s.masks = {0x1F0000, 0x07E0, 0x001F, 0};
+       }),
        "the bit-field mask 0x001F0000 reaches beyond the 16-bit pixel"},
-      {"CutInsideMasks", Cut(WithSpec([](BmpSpec& s) { s.bpp = 16; s.compression = 3; s.masks = {0xF800, 0x07E0, 0x001F, 0}; }), 58),
+      {"CutInsideMasks",
+       Cut(WithSpec([](BmpSpec& s) {
+             s.bpp = 16;
+             s.compression = 3;
+             s.masks = {0xF800, 0x07E0, 0x001F, 0};
+           }),
+           58),
        "the file ends inside its bit-field masks"},
-      {"TopDownRle", Rle(8, 2, 1, {2, 1, 0, 1}, 2, true), "the BMP claims top-down rows with RLE compression, which cannot be"},
-      {"RleRowPastLastRow", Rle(8, 3, 1, {5, 1, 0, 0, 1, 1, 0, 1}), "the RLE data runs past the end of the picture"},
-      {"RleRunPastPicture", Rle(8, 2, 1, {2, 1, 0, 0, 2, 1, 0, 1}), "the RLE data runs past the end of the picture"},
-      {"RleJumpPastPicture", Rle(8, 4, 2, {0, 2, 5, 0, 0, 1}), "an RLE jump leads past the end of the picture"},
+      {"TopDownRle", Rle(8, 2, 1, {2, 1, 0, 1}, 2, true),
+       "the BMP claims top-down rows with RLE compression, which cannot be"},
+      {"RleRowPastLastRow", Rle(8, 3, 1, {5, 1, 0, 0, 1, 1, 0, 1}),
+       "the RLE data runs past the end of the picture"},
+      {"RleRunPastPicture", Rle(8, 2, 1, {2, 1, 0, 0, 2, 1, 0, 1}),
+       "the RLE data runs past the end of the picture"},
+      {"RleJumpPastPicture", Rle(8, 4, 2, {0, 2, 5, 0, 0, 1}),
+       "an RLE jump leads past the end of the picture"},
       {"RleWithoutEndMark", Rle(8, 4, 2, {2, 1, 0, 0}), "the RLE data ends before its end mark"},
       {"RleLiteralCut", Rle(8, 8, 1, {0, 5, 1, 1}), "the RLE data ends before its end mark"},
-      {"Rle4PaddedRowWithoutEndMark", Rle(4, 2, 1, {0, 3, 0x11, 0x10}), "the RLE data ends before its end mark"},
-      {"RleIndexBeyondColourTable", Rle(8, 4, 1, {2, 5, 0, 1}), "a pixel uses colour 5 of a colour table of 2"},
-      {"RleNoPixelData", Cut(Rle(8, 4, 1, {2, 1, 0, 1}), 62), "the file is truncated: it ends before its pixel data at byte 62"},
+      {"Rle4PaddedRowWithoutEndMark", Rle(4, 2, 1, {0, 3, 0x11, 0x10}),
+       "the RLE data ends before its end mark"},
+      {"RleIndexBeyondColourTable", Rle(8, 4, 1, {2, 5, 0, 1}),
+       "a pixel uses colour 5 of a colour table of 2"},
+      {"RleNoPixelData", Cut(Rle(8, 4, 1, {2, 1, 0, 1}), 62),
+       "the file is truncated: it ends before its pixel data at byte 62"},
   };
 }
 
-void PrintTo(const Bad& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Bad& b, std::ostream* os) {
+  *os << b.name;
+}
 
 class BmpRefused : public TempFolder, public ::testing::WithParamInterface<Bad> {};
 

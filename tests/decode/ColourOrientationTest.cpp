@@ -25,8 +25,10 @@ Bytes PhotoJpeg(int w, int h, JpegKind kind = JpegKind::kColour) {
   s.sample = [kind](int x, int y, uint8_t* out) {
     uint8_t rgb[3];
     PhotoLikeSample(x, y, rgb);
-    if (kind == JpegKind::kGrey) out[0] = rgb[1];
-    else std::memcpy(out, rgb, 3);
+    if (kind == JpegKind::kGrey)
+      out[0] = rgb[1];
+    else
+      std::memcpy(out, rgb, 3);
   };
   return MakeJpeg(s);
 }
@@ -51,14 +53,30 @@ class Loading : public TempFolder {
 // Where the stored pixel (x, y) of a W x H picture is shown, for each orientation.
 void Shown(int orientation, int x, int y, int w, int h, int& sx, int& sy) {
   switch (orientation) {
-    case 2: sx = w - 1 - x, sy = y; break;
-    case 3: sx = w - 1 - x, sy = h - 1 - y; break;
-    case 4: sx = x, sy = h - 1 - y; break;
-    case 5: sx = y, sy = x; break;
-    case 6: sx = h - 1 - y, sy = x; break;
-    case 7: sx = h - 1 - y, sy = w - 1 - x; break;
-    case 8: sx = y, sy = w - 1 - x; break;
-    default: sx = x, sy = y; break;
+    case 2:
+      sx = w - 1 - x, sy = y;
+      break;
+    case 3:
+      sx = w - 1 - x, sy = h - 1 - y;
+      break;
+    case 4:
+      sx = x, sy = h - 1 - y;
+      break;
+    case 5:
+      sx = y, sy = x;
+      break;
+    case 6:
+      sx = h - 1 - y, sy = x;
+      break;
+    case 7:
+      sx = h - 1 - y, sy = w - 1 - x;
+      break;
+    case 8:
+      sx = y, sy = w - 1 - x;
+      break;
+    default:
+      sx = x, sy = y;
+      break;
   }
 }
 
@@ -72,7 +90,8 @@ void ExpectUpright(const Bitmap& stored, const Bitmap& shown, int orientation) {
       Shown(orientation, x, y, stored.Width(), stored.Height(), sx, sy);
       const uint8_t* a = PixelAddress(stored, y, x, l, bpp);
       const uint8_t* b = PixelAddress(shown, sy, sx, l, bpp);
-      EXPECT_EQ(std::memcmp(a, b, 3), 0) << "orientation " << orientation << " pixel " << x << "," << y;
+      EXPECT_EQ(std::memcmp(a, b, 3), 0)
+          << "orientation " << orientation << " pixel " << x << "," << y;
     }
 }
 
@@ -94,13 +113,15 @@ TEST_F(Loading, EveryExifOrientationIsAppliedAndNotedAndOtherValuesAreNot) {
   const Bitmap stored = DecodeJpeg(plain.data(), plain.size(), kMaxPicturePixels);
   for (int o = 0; o <= 9; ++o) {
     for (bool bigEndian : {false, true}) {
-      const LoadedPicture loaded = Load(WithMarkers(plain, {ExifMarker(CameraExif(o, false, bigEndian))}));
+      const LoadedPicture loaded =
+          Load(WithMarkers(plain, {ExifMarker(CameraExif(o, false, bigEndian))}));
       const int applied = o >= 1 && o <= 8 ? o : 1;
       ExpectUpright(stored, loaded.picture, applied);
       EXPECT_EQ(loaded.metadata.orientationApplied, applied != 1) << o;
       if (applied != 1) {
         ASSERT_EQ(loaded.metadata.notes.size(), 1u);
-        EXPECT_EQ(loaded.metadata.notes[0], "turned upright (EXIF orientation " + std::to_string(o) + ")");
+        EXPECT_EQ(loaded.metadata.notes[0],
+                  "turned upright (EXIF orientation " + std::to_string(o) + ")");
       } else {
         EXPECT_TRUE(loaded.metadata.notes.empty()) << o;
       }
@@ -133,7 +154,8 @@ TEST_F(Loading, DamagedExifBlocksAreIgnoredAndNoted) {
   const Damage damages[] = {
       {"first directory past the end", [&](Bytes& b) { put32(b, 6 + 4, 60000); }},
       {"entry count past the end", [&](Bytes& b) { b[6 + 8] = 0xFF, b[6 + 9] = 0x7F; }},
-      {"value offset past the end", [&](Bytes& b) {
+      {"value offset past the end",
+       [&](Bytes& b) {
          // the first entry (Make, ASCII, 16 bytes) points outside
          put32(b, 6 + 8 + 2 + 8, 0xFFFFFFF0u);
        }},
@@ -174,7 +196,8 @@ TEST_F(Loading, WideGamutProfilesAreConvertedAsLcmsConvertsThem) {
     EXPECT_NE(expected, Pixels(stored)) << c.label << ": the profile must change some pixels";
     EXPECT_TRUE(loaded.metadata.colourConverted) << c.label;
     ASSERT_EQ(loaded.metadata.notes.size(), 1u) << c.label;
-    EXPECT_EQ(loaded.metadata.notes[0], std::string("converted from ") + c.description + " to sRGB");
+    EXPECT_EQ(loaded.metadata.notes[0],
+              std::string("converted from ") + c.description + " to sRGB");
   }
 }
 
@@ -189,7 +212,8 @@ TEST_F(Loading, InkPicturesGoThroughTheirCmykProfile) {
       s.kind = kind;
       s.adobeMarker = adobe;
       s.sample = [](int x, int y, uint8_t* cmyk) {
-        cmyk[0] = uint8_t(x * 10), cmyk[1] = uint8_t(y * 15), cmyk[2] = uint8_t(x * y), cmyk[3] = uint8_t(40 + x);
+        cmyk[0] = uint8_t(x * 10), cmyk[1] = uint8_t(y * 15), cmyk[2] = uint8_t(x * y),
+        cmyk[3] = uint8_t(40 + x);
       };
       const Bytes plain = MakeJpeg(s);
       if (plain.empty()) continue;  // libjpeg writes YCCK only with its Adobe marker
@@ -216,7 +240,8 @@ TEST_F(Loading, ProfilesThatNeedNoConversionLeaveTheBytesAsDecoded) {
     const Bytes plain = PhotoJpeg(24, 16, c.kind);
     const Bytes tagged = c.profile.empty() ? plain : WithMarkers(plain, IccMarkers(c.profile));
     const LoadedPicture loaded = Load(tagged);
-    EXPECT_EQ(Pixels(loaded.picture), Pixels(DecodeJpeg(plain.data(), plain.size(), kMaxPicturePixels)))
+    EXPECT_EQ(Pixels(loaded.picture),
+              Pixels(DecodeJpeg(plain.data(), plain.size(), kMaxPicturePixels)))
         << c.label;
     EXPECT_FALSE(loaded.metadata.PixelsChanged()) << c.label;
     EXPECT_TRUE(loaded.metadata.notes.empty()) << c.label;
@@ -240,7 +265,8 @@ TEST_F(Loading, ProfilesThatCannotBeUsedAreIgnoredWithTheReason) {
       {"truncated chain", firstOfTwo, "colour profile ignored (its markers are incomplete)"},
       {"repeated chunk", twice, "colour profile ignored (its markers are inconsistent)"},
       {"not a profile", IccMarkers(junk), "colour profile ignored (lcms2 cannot read it)"},
-      {"profile without tags", IccMarkers(TaglessProfile()), "colour profile ignored (lcms2 cannot use it)"},
+      {"profile without tags", IccMarkers(TaglessProfile()),
+       "colour profile ignored (lcms2 cannot use it)"},
       {"grey profile on colour", IccMarkers(GreyProfile()),
        "colour profile ignored (a grey profile on a colour picture)"},
   };
@@ -296,7 +322,8 @@ TEST(ExifBlockRewrite, EntryBlockKeepsTheCameraDataWithoutPositionOrThumbnail) {
     EXPECT_FALSE(kept->Find(kept->exif, 0x927C));
     ASSERT_TRUE(kept->Find(kept->ifd0, kTagArtist));
     EXPECT_EQ(kept->Find(kept->ifd0, kTagArtist)->value, AsciiEntry(kTagArtist, "A. Member").value);
-    EXPECT_EQ(kept->Find(kept->ifd0, kTagCopyright)->value, AsciiEntry(kTagCopyright, "(c) A. Member").value);
+    EXPECT_EQ(kept->Find(kept->ifd0, kTagCopyright)->value,
+              AsciiEntry(kTagCopyright, "(c) A. Member").value);
     EXPECT_LT(entry.size(), WriteExif(source).size());
   }
 }

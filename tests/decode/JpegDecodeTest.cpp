@@ -41,7 +41,9 @@ struct Coding {
   int restartRows;
 };
 
-void PrintTo(const Coding& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Coding& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class JpegCodings : public TempFolder, public ::testing::WithParamInterface<Coding> {};
 
@@ -65,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(All, JpegCodings,
                                            Coding{"Restarts", 50, 50, false, false, false, 1},
                                            Coding{"Progressive", 61, 37, true, false, false, 0},
                                            Coding{"Arithmetic", 61, 37, false, true, false, 0},
-                                           Coding{"ProgressiveArithmetic", 45, 70, true, true, false, 0}),
+                                           Coding{"ProgressiveArithmetic", 45, 70, true, true,
+                                                  false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TempFolder, GreyJpegGivesEqualRedGreenBlue) {
@@ -92,8 +95,9 @@ struct Ink {
   std::array<uint8_t, 3> bgr;  // expected: red = (255 - C) * (255 - K) / 255 and so on
 };
 const Ink kInks[] = {
-    {0, 0, 0, 0, {255, 255, 255}},   {255, 0, 0, 0, {255, 255, 0}},   {0, 255, 255, 0, {0, 0, 255}},
-    {0, 0, 0, 255, {0, 0, 0}},       {0, 0, 0, 128, {127, 127, 127}}, {100, 50, 0, 60, {195, 157, 119}},
+    {0, 0, 0, 0, {255, 255, 255}},   {255, 0, 0, 0, {255, 255, 0}},
+    {0, 255, 255, 0, {0, 0, 255}},   {0, 0, 0, 255, {0, 0, 0}},
+    {0, 0, 0, 128, {127, 127, 127}}, {100, 50, 0, 60, {195, 157, 119}},
     {0, 0, 255, 0, {0, 255, 255}},   {30, 200, 90, 10, {161, 53, 215}},
 };
 
@@ -103,7 +107,9 @@ struct InkCase {
   bool adobe;  // Adobe marks its files and stores 255 - ink
 };
 
-void PrintTo(const InkCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const InkCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class InkJpegs : public TempFolder, public ::testing::WithParamInterface<InkCase> {};
 
@@ -127,7 +133,8 @@ TEST_P(InkJpegs, ConvertToRgb) {
   ASSERT_EQ(b.Height(), 32);
   for (int i = 0; i < 8; ++i) {
     const auto got = Bgr(b, (i % 4) * 16 + 8, (i / 4) * 16 + 8);
-    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(got[ch], kInks[i].bgr[ch], 3) << "ink " << i << " channel " << ch;
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(got[ch], kInks[i].bgr[ch], 3) << "ink " << i << " channel " << ch;
   }
   // The row reader converts the same way.
   JpegRowReader reader(Write("ink2.jpg", jpeg));
@@ -197,27 +204,40 @@ std::vector<BadJpeg> BadJpegs() {
   precision[SofSizeOffset(base) - 1] = 12;
   return {
       {"TruncatedBaseline", Cut(base, base.size() * 2 / 3), "Premature end of JPEG file"},
-      {"TruncatedProgressive", Cut(progressive, progressive.size() * 2 / 3), "Premature end of JPEG file"},
-      {"TruncatedArithmetic", Cut(arithmetic, arithmetic.size() * 2 / 3), "Premature end of JPEG file"},
+      {"TruncatedProgressive", Cut(progressive, progressive.size() * 2 / 3),
+       "Premature end of JPEG file"},
+      {"TruncatedArithmetic", Cut(arithmetic, arithmetic.size() * 2 / 3),
+       "Premature end of JPEG file"},
       {"TruncatedInHeader", Cut(base, 100), "Premature end of JPEG file"},
       {"MissingEndMarker", Cut(base, base.size() - 2), "Premature end of JPEG file"},
-      {"DataCutBeforeEndMarker", WithEnd(Cut(base, base.size() * 2 / 3)), "Corrupt JPEG data: premature end of data segment"},
-      {"HugeClaimedSize", WithSize(base, 60000, 50000), "the picture claims 60000 x 50000 pixels, more than the 256-megapixel maximum"},
+      {"DataCutBeforeEndMarker", WithEnd(Cut(base, base.size() * 2 / 3)),
+       "Corrupt JPEG data: premature end of data segment"},
+      {"HugeClaimedSize", WithSize(base, 60000, 50000),
+       "the picture claims 60000 x 50000 pixels, more than the 256-megapixel maximum"},
       {"TwelveBitPrecision", precision, "Unsupported JPEG data precision 12"},
-      {"NotAJpeg", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, "Not a JPEG file: starts with 0x68 0x65"},
+      {"NotAJpeg", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'},
+       "Not a JPEG file: starts with 0x68 0x65"},
       // Damaged files libjpeg only warns about, decoding stripes or noise.
       // The arithmetic decoder reads Huffman data as noise and stops early: the rest is left over.
-      {"Sof0ChangedToSof9", WithMarkerChanged(base, 0xC0, 0xC9), "Corrupt JPEG data: 921 extraneous bytes before marker 0xd9"},
+      {"Sof0ChangedToSof9", WithMarkerChanged(base, 0xC0, 0xC9),
+       "Corrupt JPEG data: 921 extraneous bytes before marker 0xd9"},
       // libjpeg falls back to the standard tables, which are not the ones this file was coded with.
-      {"HuffmanTablesRemoved", WithoutSegments(optimized, 0xC4), "Corrupt JPEG data: bad Huffman code"},
-      {"ScrambledScanData", WithScrambledScan(base, 64), "Corrupt JPEG data: premature end of data segment"},
-      {"ZeroQuantisationStep", WithZeroQuantisationStep(base, 5), "Corrupt JPEG data: quantisation table 0 holds a step of 0"},
-      {"StrayBytesBeforeAMarker", WithBytesBefore(base, 0xDB, 4), "Corrupt JPEG data: 4 extraneous bytes before marker 0xdb"},
-      {"ManyStrayBytesBeforeTheEnd", WithBytesBefore(base, 0xD9, 4000), "Corrupt JPEG data: 3994 extraneous bytes before marker 0xd9"},  // 6 read ahead as data
+      {"HuffmanTablesRemoved", WithoutSegments(optimized, 0xC4),
+       "Corrupt JPEG data: bad Huffman code"},
+      {"ScrambledScanData", WithScrambledScan(base, 64),
+       "Corrupt JPEG data: premature end of data segment"},
+      {"ZeroQuantisationStep", WithZeroQuantisationStep(base, 5),
+       "Corrupt JPEG data: quantisation table 0 holds a step of 0"},
+      {"StrayBytesBeforeAMarker", WithBytesBefore(base, 0xDB, 4),
+       "Corrupt JPEG data: 4 extraneous bytes before marker 0xdb"},
+      {"ManyStrayBytesBeforeTheEnd", WithBytesBefore(base, 0xD9, 4000),
+       "Corrupt JPEG data: 3994 extraneous bytes before marker 0xd9"},  // 6 read ahead as data
   };
 }
 
-void PrintTo(const BadJpeg& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const BadJpeg& b, std::ostream* os) {
+  *os << b.name;
+}
 
 class JpegRefused : public TempFolder, public ::testing::WithParamInterface<BadJpeg> {};
 
@@ -271,7 +291,9 @@ TEST_P(RowReaderKinds, GivesTheRowsOfLoadPictureAndSkips) {
     for (int y = 0; y < c.height; ++y) {
       ASSERT_EQ(reader.NextRow(), y);
       reader.ReadRow(row.data());
-      ASSERT_EQ(0, std::memcmp(row.data(), whole.Data() + size_t(y) * whole.BytesPerLine(), row.size())) << y;
+      ASSERT_EQ(
+          0, std::memcmp(row.data(), whole.Data() + size_t(y) * whole.BytesPerLine(), row.size()))
+          << y;
     }
     EXPECT_THROW(reader.ReadRow(row.data()), KvError);  // no rows left
   }
@@ -280,7 +302,9 @@ TEST_P(RowReaderKinds, GivesTheRowsOfLoadPictureAndSkips) {
     reader.SkipRows(skip);
     ASSERT_EQ(reader.NextRow(), skip);
     reader.ReadRow(row.data());
-    EXPECT_EQ(0, std::memcmp(row.data(), whole.Data() + size_t(skip) * whole.BytesPerLine(), row.size())) << skip;
+    EXPECT_EQ(
+        0, std::memcmp(row.data(), whole.Data() + size_t(skip) * whole.BytesPerLine(), row.size()))
+        << skip;
   }
 }
 
@@ -306,7 +330,8 @@ TEST(JpegEncode, RoundTripThroughTheDecoderStaysClose) {
   for (int y = 2; y < 28; ++y)
     for (int x = 2; x < 38; ++x)
       for (int c = 0; c < 3; ++c)
-        ASSERT_NEAR(Bgr(back, x, y)[c], b.Data()[size_t(y) * b.BytesPerLine() + 3 * x + c], 12) << x << "," << y;
+        ASSERT_NEAR(Bgr(back, x, y)[c], b.Data()[size_t(y) * b.BytesPerLine() + 3 * x + c], 12)
+            << x << "," << y;
 }
 
 }  // namespace

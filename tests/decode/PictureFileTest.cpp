@@ -1,8 +1,5 @@
-#include "imaging/PictureFile.h"
-
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +8,7 @@
 
 #include "TempFolder.h"
 #include "imaging/JpegCodec.h"
+#include "imaging/PictureFile.h"
 #include "platform/Error.h"
 
 namespace kv::test {
@@ -58,14 +56,15 @@ TEST_F(TempFolder, ExtensionChoosesTheDecoderInAnyCase) {
 TEST_F(TempFolder, OtherExtensionsAreRefused) {
   for (const char* name : {"a.png", "a.jpeg", "a", "a.jpg.txt"}) {
     const std::string path = Write(name, SmallJpeg());
-    EXPECT_EQ(MessageOf(path), "Cannot read picture file \"" + path + "\": only \".jpg\" and \".bmp\" files can be loaded");
+    EXPECT_EQ(MessageOf(path), "Cannot read picture file \"" + path +
+                                   "\": only \".jpg\" and \".bmp\" files can be loaded");
   }
 }
 
 TEST_F(TempFolder, MissingEmptyAndFolderPaths) {
   const std::string missing = Path("none.jpg");
-  EXPECT_EQ(MessageOf(missing),
-            "Cannot read picture file \"" + missing + "\": the file cannot be opened (No such file or directory)");
+  EXPECT_EQ(MessageOf(missing), "Cannot read picture file \"" + missing +
+                                    "\": the file cannot be opened (No such file or directory)");
   for (const char* name : {"empty.jpg", "empty.bmp"}) {
     const std::string path = Write(name, {});
     EXPECT_EQ(MessageOf(path), "Cannot read picture file \"" + path + "\": the file is empty");
@@ -102,7 +101,9 @@ struct Disguise {
   const char* reason;
 };
 
-void PrintTo(const Disguise& d, std::ostream* os) { *os << d.name; }
+void PrintTo(const Disguise& d, std::ostream* os) {
+  *os << d.name;
+}
 
 class Disguised : public TempFolder, public ::testing::WithParamInterface<Disguise> {};
 
@@ -123,14 +124,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Disguise{"BmpAsJpg", ".jpg", SmallBmp(), "the file holds a BMP picture, not a JPEG one"},
         Disguise{"JpegAsBmp", ".bmp", SmallJpeg(), "the file holds a JPEG picture, not a BMP one"},
-        Disguise{"PngAsJpg", ".jpg", Magic({0x89, 'P', 'N', 'G', 13, 10, 26, 10}), "the file holds a PNG picture, not a JPEG one"},
-        Disguise{"PngAsBmp", ".bmp", Magic({0x89, 'P', 'N', 'G', 13, 10, 26, 10}), "the file holds a PNG picture, not a BMP one"},
-        Disguise{"GifAsJpg", ".jpg", Magic({'G', 'I', 'F', '8', '9', 'a'}), "the file holds a GIF picture, not a JPEG one"},
-        Disguise{"TiffIntelAsBmp", ".bmp", Magic({'I', 'I', 42, 0}), "the file holds a TIFF picture, not a BMP one"},
-        Disguise{"TiffMotorolaAsJpg", ".jpg", Magic({'M', 'M', 0, 42}), "the file holds a TIFF picture, not a JPEG one"},
-        Disguise{"WebpAsJpg", ".jpg", Magic({'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'E', 'B', 'P'}), "the file holds a WebP picture, not a JPEG one"},
+        Disguise{"PngAsJpg", ".jpg", Magic({0x89, 'P', 'N', 'G', 13, 10, 26, 10}),
+                 "the file holds a PNG picture, not a JPEG one"},
+        Disguise{"PngAsBmp", ".bmp", Magic({0x89, 'P', 'N', 'G', 13, 10, 26, 10}),
+                 "the file holds a PNG picture, not a BMP one"},
+        Disguise{"GifAsJpg", ".jpg", Magic({'G', 'I', 'F', '8', '9', 'a'}),
+                 "the file holds a GIF picture, not a JPEG one"},
+        Disguise{"TiffIntelAsBmp", ".bmp", Magic({'I', 'I', 42, 0}),
+                 "the file holds a TIFF picture, not a BMP one"},
+        Disguise{"TiffMotorolaAsJpg", ".jpg", Magic({'M', 'M', 0, 42}),
+                 "the file holds a TIFF picture, not a JPEG one"},
+        Disguise{"WebpAsJpg", ".jpg", Magic({'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'E', 'B', 'P'}),
+                 "the file holds a WebP picture, not a JPEG one"},
         Disguise{"TextAsJpg", ".jpg", Magic({'a', 'b'}), "Not a JPEG file: starts with 0x61 0x62"},
-        Disguise{"TextAsBmp", ".bmp", Magic({'a', 'b'}), "the file does not start with \"BM\": it is no BMP picture"}),
+        Disguise{"TextAsBmp", ".bmp", Magic({'a', 'b'}),
+                 "the file does not start with \"BM\": it is no BMP picture"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SizeGuard, RefusesAboveTheMaximumWithTheClaimedSize) {
@@ -139,9 +147,11 @@ TEST(SizeGuard, RefusesAboveTheMaximumWithTheClaimedSize) {
     CheckPictureSize(16000, 16001, kMaxPicturePixels);
     FAIL();
   } catch (const KvError& e) {
-    EXPECT_STREQ(e.what(), "the picture claims 16000 x 16001 pixels, more than the 256-megapixel maximum");
+    EXPECT_STREQ(e.what(),
+                 "the picture claims 16000 x 16001 pixels, more than the 256-megapixel maximum");
   }
-  EXPECT_THROW(CheckPictureSize(2'000'000'000, 2'000'000'000, kMaxPicturePixels), KvError);  // no overflow
+  EXPECT_THROW(CheckPictureSize(2'000'000'000, 2'000'000'000, kMaxPicturePixels),
+               KvError);  // no overflow
   EXPECT_THROW(CheckPictureSize(5, 0, kMaxPicturePixels), KvError);
 }
 

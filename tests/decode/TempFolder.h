@@ -14,14 +14,13 @@ namespace kv::test {
 
 class TempFolder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = FreshTestFolder("kv-decode");
-  }
+  void SetUp() override { folder_ = FreshTestFolder("kv-decode"); }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::string Write(const std::string& name, const Bytes& bytes) {
     const std::string path = (folder_ / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }

@@ -15,7 +15,8 @@ Bitmap Pattern(int width, int height, int bytesPerPixel) {
   std::memset(b.Data(), 0xFF, size_t(b.BytesPerLine()) * height);
   Canvas canvas(b);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) canvas.SetPixel(x, y, Rgb(x * 7 + y, y * 5 + 1, x * 3 + y * 11));
+    for (int x = 0; x < width; ++x)
+      canvas.SetPixel(x, y, Rgb(x * 7 + y, y * 5 + 1, x * 3 + y * 11));
   return b;
 }
 
@@ -38,7 +39,8 @@ TEST(Canvas, DrawsAndFillsFourBytePixelsFromThreeBytePictures) {
       for (int x = 0; x < 50; ++x) {
         const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom &&
                             x + 3 < 37 && y - 4 >= 0 && y - 4 < 23;
-        const TColor want = inside ? Canvas(const_cast<Bitmap&>(picture)).Pixel(x + 3, y - 4) : clBlue;
+        const TColor want =
+            inside ? Canvas(const_cast<Bitmap&>(picture)).Pixel(x + 3, y - 4) : clBlue;
         ASSERT_EQ(canvas.Pixel(x, y), want) << x << "," << y;
       }
     EXPECT_TRUE(FourthBytesUntouched(surface));
@@ -55,7 +57,8 @@ TEST(Canvas, ScrollMatchesDrawingAtTheNewPlace) {
     // The uncovered strips keep old pixels; everything else is as if drawn afresh.
     for (int y = std::max(0, dy); y < std::min(30, 30 + dy); ++y)
       for (int x = std::max(0, dx); x < std::min(40, 40 + dx); ++x)
-        ASSERT_EQ(Canvas(scrolled).Pixel(x, y), Canvas(drawn).Pixel(x, y)) << dx << "," << dy << " at " << x << "," << y;
+        ASSERT_EQ(Canvas(scrolled).Pixel(x, y), Canvas(drawn).Pixel(x, y))
+            << dx << "," << dy << " at " << x << "," << y;
     EXPECT_TRUE(FourthBytesUntouched(scrolled));
   }
 }

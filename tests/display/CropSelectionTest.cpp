@@ -26,8 +26,9 @@ TEST_F(CropSelection, WholeShownPictureMapsToWholePicture) {
   EXPECT_TRUE(Display().HasSelection);
   EXPECT_FALSE(Display().Dragging);
   EXPECT_EQ(State().CropRect, (Rect{0, 0, 3000, 2000}));
-  EXPECT_EQ(MainForm().StatusText(),
-            "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500  SELECTION W= 3000 H= 2000 W/H= 1.500");
+  EXPECT_EQ(
+      MainForm().StatusText(),
+      "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500  SELECTION W= 3000 H= 2000 W/H= 1.500");
   EXPECT_EQ(CurrentPointer(), PointerShape::Default);
   // The dotted rubber band stays on screen: black on every other pixel of the top row, over the
   // picture; the frame outside it is solid.
@@ -73,7 +74,8 @@ TEST_F(CropSelection, ClickWithoutMovingLeavesNoSelection) {
   Release(300, 300);
   EXPECT_FALSE(Display().HasSelection);
   EXPECT_FALSE(Display().Dragging);
-  EXPECT_EQ(MainForm().StatusText(), "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500 (EXCEEDS SIZE LIMITS)");
+  EXPECT_EQ(MainForm().StatusText(),
+            "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500 (EXCEEDS SIZE LIMITS)");
   // Ending on the same row cancels too.
   Drag(100, 300, 400, 300);
   EXPECT_FALSE(Display().HasSelection);
@@ -86,14 +88,30 @@ TEST_F(CropSelection, AdjustingBySidesAndMovingWhole) {
     int mode;
     Corners after;
   } cases[] = {
-      {"3 pixels inside the top-left corner: top side", {103, 153}, {103, 173}, DragTop, {100, 170, 400, 400}},
+      {"3 pixels inside the top-left corner: top side",
+       {103, 153},
+       {103, 173},
+       DragTop,
+       {100, 170, 400, 400}},
       {"top-right corner: right side", {400, 150}, {420, 160}, DragRight, {100, 150, 420, 400}},
       {"bottom side", {250, 402}, {250, 452}, DragBottom, {100, 150, 400, 450}},
       {"bottom-left corner: left side", {100, 400}, {60, 380}, DragLeft, {60, 150, 400, 400}},
       {"inside: the whole rectangle", {250, 300}, {260, 290}, DragMove, {110, 140, 410, 390}},
-      {"right side beyond the picture stops at its last column", {400, 300}, {900, 300}, DragRight, {100, 150, 764, 400}},
-      {"left side dragged past the right side", {100, 300}, {500, 300}, DragLeft, {400, 150, 500, 400}},
-      {"moved off the top-left: each corner clamped", {250, 300}, {1, 1}, DragMove, {35, 91, 151, 101}},
+      {"right side beyond the picture stops at its last column",
+       {400, 300},
+       {900, 300},
+       DragRight,
+       {100, 150, 764, 400}},
+      {"left side dragged past the right side",
+       {100, 300},
+       {500, 300},
+       DragLeft,
+       {400, 150, 500, 400}},
+      {"moved off the top-left: each corner clamped",
+       {250, 300},
+       {1, 1},
+       DragMove,
+       {35, 91, 151, 101}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,8 +170,9 @@ TEST_F(CropSelection, PointerShapesOverTheSelection) {
     int x, y;
     PointerShape shape;
   } cases[] = {
-      {250, 150, PointerShape::SizeNS}, {400, 250, PointerShape::SizeWE}, {250, 403, PointerShape::SizeNS},
-      {97, 250, PointerShape::SizeWE},  {250, 250, PointerShape::HandPoint}, {600, 500, PointerShape::Default},
+      {250, 150, PointerShape::SizeNS},    {400, 250, PointerShape::SizeWE},
+      {250, 403, PointerShape::SizeNS},    {97, 250, PointerShape::SizeWE},
+      {250, 250, PointerShape::HandPoint}, {600, 500, PointerShape::Default},
       {100, 150, PointerShape::SizeNS},  // top-left corner: top side
   };
   for (const auto& c : cases) {
@@ -235,7 +254,8 @@ TEST_F(CropSelection, SubPixelSelectionOnAnEnlargedPictureGivesAnEmptyRectangle)
   Press(5, 5);
   Release(5, 5);
   Drag(r.left + 10, r.top + 10, r.left + 40, r.top + 12);
-  EXPECT_EQ(MainForm().StatusText(), "FILE \"harbour.jpg\"  W= 100 H= 50 W/H= 2.000  SELECTION W= 4 H= 0 W/H= -");
+  EXPECT_EQ(MainForm().StatusText(),
+            "FILE \"harbour.jpg\"  W= 100 H= 50 W/H= 2.000  SELECTION W= 4 H= 0 W/H= -");
 }
 
 }  // namespace

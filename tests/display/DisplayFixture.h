@@ -10,8 +10,8 @@
 #include "display/DisplayGeometry.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
-#include "imaging/Resample.h"
 #include "imaging/Canvas.h"
+#include "imaging/Resample.h"
 
 namespace kv::test {
 
@@ -79,20 +79,22 @@ class DisplayTest : public GuiTest {
   static TColor At(int x, int y) { return PixelOf(MainForm().Image1->Surface(), x, y); }
 
   // QTest takes (0, 0) for "the widget's centre": tests avoid that point.
-  static void Press(int x, int y, Qt::KeyboardModifiers mods = {}, Qt::MouseButton b = Qt::LeftButton) {
+  static void Press(int x, int y, Qt::KeyboardModifiers mods = {},
+                    Qt::MouseButton b = Qt::LeftButton) {
     QTest::mousePress(Image(), b, mods, QPoint(x, y));
   }
   // A move with the pressed button held.
   static void MoveHeld(int x, int y, Qt::KeyboardModifiers mods = {}) {
     QTest::mouseEvent(QTest::MouseMove, Image(), Qt::NoButton, mods, QPoint(x, y));
   }
-  static void Release(int x, int y, Qt::KeyboardModifiers mods = {}, Qt::MouseButton b = Qt::LeftButton) {
+  static void Release(int x, int y, Qt::KeyboardModifiers mods = {},
+                      Qt::MouseButton b = Qt::LeftButton) {
     QTest::mouseRelease(Image(), b, mods, QPoint(x, y));
   }
   // A move with no button held (QTest would move the real cursor instead).
   static void Hover(QWidget* widget, int x, int y, Qt::KeyboardModifiers mods = {}) {
-    QMouseEvent e(QEvent::MouseMove, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)), Qt::NoButton,
-                  Qt::NoButton, mods);
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, y), widget->mapToGlobal(QPointF(x, y)),
+                  Qt::NoButton, Qt::NoButton, mods);
     QApplication::sendEvent(widget, &e);
   }
   static void Hover(int x, int y, Qt::KeyboardModifiers mods = {}) { Hover(Image(), x, y, mods); }

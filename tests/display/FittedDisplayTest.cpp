@@ -12,8 +12,13 @@ class FittedDisplay : public DisplayTest {
   // The black frame one pixel outside r: its corners and the middle of each side.
   static void ExpectFrame(const Rect& r) {
     const int mx = (r.left + r.right) / 2, my = (r.top + r.bottom) / 2;
-    for (auto [x, y] : {std::pair{r.left - 1, r.top - 1}, {r.right, r.top - 1}, {r.right, r.bottom},
-                        {r.left - 1, r.bottom}, {mx, r.top - 1}, {mx, r.bottom}, {r.left - 1, my},
+    for (auto [x, y] : {std::pair{r.left - 1, r.top - 1},
+                        {r.right, r.top - 1},
+                        {r.right, r.bottom},
+                        {r.left - 1, r.bottom},
+                        {mx, r.top - 1},
+                        {mx, r.bottom},
+                        {r.left - 1, my},
                         {r.right, my}})
       EXPECT_EQ(At(x, y), clBlack) << x << "," << y;
     // Just outside the frame: the window's colour.
@@ -33,7 +38,9 @@ TEST_F(FittedDisplay, DrawsThePictureFittedAndFramed) {
       {"3000 x 2000 shows 730 x 487", PlainPicture(3000, 2000), kShown},
       {"100 x 50 is enlarged", PlainPicture(100, 50), {35, 152, 765, 517}},
       {"2000 x 3000 is centred across", PlainPicture(2000, 3000), {233, 85, 566, 585}},
-      {"no picture: an empty frame 5 pixels inside", std::make_shared<Bitmap>(), {35, 85, 765, 585}},
+      {"no picture: an empty frame 5 pixels inside",
+       std::make_shared<Bitmap>(),
+       {35, 85, 765, 585}},
   };
   Canvas canvas(MainForm().Image1->Surface());
   for (const auto& c : cases) {
@@ -79,7 +86,8 @@ TEST_F(FittedDisplay, ResizeRedrawsTheShownBitmapAndDropsTheSelection) {
   Drag(100, 150, 400, 400);
   ASSERT_TRUE(Display().HasSelection);
   BitmapPtr shown = Display().ShownBitmap;
-  State().WorkBitmap = PlainPicture(50, 50, clBlue);  // not drawn yet: the resize keeps the shown one
+  State().WorkBitmap =
+      PlainPicture(50, 50, clBlue);  // not drawn yet: the resize keeps the shown one
 
   f.resize(900, 800);
   QResizeEvent resize(QSize(900, 800), QSize(640, 700));
@@ -112,18 +120,22 @@ TEST_F(FittedDisplay, ResizeBeforeStartUpHasFinishedDrawsNothing) {
 TEST_F(FittedDisplay, InformationLine) {
   ShowInStep3(PlainPicture(3000, 2000));
   Info();
-  EXPECT_EQ(MainForm().StatusText(), "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500 (EXCEEDS SIZE LIMITS)");
+  EXPECT_EQ(MainForm().StatusText(),
+            "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500 (EXCEEDS SIZE LIMITS)");
   State().WidthLimit = 3000;
   State().HeightLimit = 2000;
   Info();
-  EXPECT_EQ(MainForm().StatusText(), "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500 (WITHIN SIZE LIMITS)");
+  EXPECT_EQ(MainForm().StatusText(),
+            "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500 (WITHIN SIZE LIMITS)");
   Display().HasSelection = true;
   ShowImageInfo(*State().WorkBitmap, {300, 295, 3000, 2000});
-  EXPECT_EQ(MainForm().StatusText(),
-            "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500  SELECTION W= 2700 H= 1705 W/H= 1.584");
+  EXPECT_EQ(
+      MainForm().StatusText(),
+      "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500  SELECTION W= 2700 H= 1705 W/H= 1.584");
   ShowImageInfo(Bitmap(), {});
-  EXPECT_EQ(MainForm().StatusText(),
-            "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500  SELECTION W= 2700 H= 1705 W/H= 1.584")
+  EXPECT_EQ(
+      MainForm().StatusText(),
+      "FILE \"harbour.jpg\"  W= 3000 H= 2000 W/H= 1.500  SELECTION W= 2700 H= 1705 W/H= 1.584")
       << "an empty picture leaves the line as it was";
 }
 

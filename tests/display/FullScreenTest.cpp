@@ -30,11 +30,15 @@ class FullScreenView : public DisplayTest {
   }
   static TColor ViewAt(TFullScreen& v, int x, int y) { return PixelOf(v.Image1->Surface(), x, y); }
   static QWidget* ViewImage(TFullScreen& v) { return v.Image1; }
-  static void Press(TFullScreen& v, int x, int y) { QTest::mousePress(v.Image1, Qt::LeftButton, {}, QPoint(x, y)); }
+  static void Press(TFullScreen& v, int x, int y) {
+    QTest::mousePress(v.Image1, Qt::LeftButton, {}, QPoint(x, y));
+  }
   static void MoveHeld(TFullScreen& v, int x, int y) {
     QTest::mouseEvent(QTest::MouseMove, v.Image1, Qt::NoButton, {}, QPoint(x, y));
   }
-  static void Release(TFullScreen& v, int x, int y) { QTest::mouseRelease(v.Image1, Qt::LeftButton, {}, QPoint(x, y)); }
+  static void Release(TFullScreen& v, int x, int y) {
+    QTest::mouseRelease(v.Image1, Qt::LeftButton, {}, QPoint(x, y));
+  }
   // The picture's top-left pixel is at (x, y) and the pixels left of and above it are black.
   static void ExpectPictureAt(TFullScreen& v, const Bitmap& picture, int x, int y) {
     EXPECT_EQ(ViewAt(v, x, y), PixelOf(picture, 0, 0)) << x << "," << y;
@@ -60,7 +64,8 @@ TEST_F(FullScreenView, FullFitsTheSmallPictureToTheScreen) {
     ASSERT_EQ(v.FittedViewBitmap.Width(), 1600);
     ASSERT_EQ(v.FittedViewBitmap.Height(), 800);
     const Bitmap expected = ResampleBitmap(*State().WorkBitmap, 1600, 800);
-    EXPECT_EQ(0, std::memcmp(v.FittedViewBitmap.Data(), expected.Data(), size_t(expected.BytesPerLine()) * 800))
+    EXPECT_EQ(0, std::memcmp(v.FittedViewBitmap.Data(), expected.Data(),
+                             size_t(expected.BytesPerLine()) * 800))
         << "the same pixels as ResampleBitmap";
     EXPECT_EQ(ViewAt(v, 0, 199), clBlack);
     EXPECT_EQ(ViewAt(v, 1599, 199), clBlack);
@@ -90,7 +95,8 @@ TEST_F(FullScreenView, FullOfTallAndThinPictures) {
   State().WorkBitmap = PlainPicture(10000, 1);
   Open("Full", [&](TFullScreen& v) {
     EXPECT_TRUE(v.FittedViewBitmap.Empty()) << "no rows fit";
-    for (auto [x, y] : {std::pair{0, 0}, {800, 599}, {800, 600}, {1599, 1199}}) EXPECT_EQ(ViewAt(v, x, y), clBlack);
+    for (auto [x, y] : {std::pair{0, 0}, {800, 599}, {800, 600}, {1599, 1199}})
+      EXPECT_EQ(ViewAt(v, x, y), clBlack);
   });
 }
 
@@ -183,7 +189,8 @@ TEST_F(FullScreenView, EscapeClosesWithTwoOtherKeysAreIgnored) {
     SCOPED_TRACE(mode);
     const int result = Open(mode, [&](TFullScreen& v) {
       v.setResult(0);
-      for (Qt::Key key : {Qt::Key_A, Qt::Key_Return, Qt::Key_Space, Qt::Key_F4}) QTest::keyClick(&v, key);
+      for (Qt::Key key : {Qt::Key_A, Qt::Key_Return, Qt::Key_Space, Qt::Key_F4})
+        QTest::keyClick(&v, key);
       EXPECT_EQ(v.result(), 0) << "still open";
       QTest::keyClick(&v, Qt::Key_Escape);
       EXPECT_EQ(v.result(), 2);
@@ -202,7 +209,9 @@ TEST_F(FullScreenView, OtherCaptionsDrawOnlyBlackAndAnEmptyPictureNothing) {
   });
   Restart();
   State().WorkBitmap = std::make_shared<Bitmap>();
-  Open("Full", [&](TFullScreen& v) { EXPECT_TRUE(v.Image1->Surface().Empty()) << "not even the black fill"; });
+  Open("Full", [&](TFullScreen& v) {
+    EXPECT_TRUE(v.Image1->Surface().Empty()) << "not even the black fill";
+  });
 }
 
 }  // namespace

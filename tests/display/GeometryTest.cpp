@@ -17,19 +17,29 @@ TEST(NearSegment, ToleranceAcrossAndHalfOpenAlong) {
     bool near;
   } cases[] = {
       // Horizontal segment (0,0)-(10,0): 5 pixels across, start included, end excluded.
-      {0, 0, 0, 0, 10, 0, true},   {0, 5, 0, 0, 10, 0, true},   {0, -5, 0, 0, 10, 0, true},
-      {0, 6, 0, 0, 10, 0, false},  {9, 3, 0, 0, 10, 0, true},   {10, 0, 0, 0, 10, 0, false},
+      {0, 0, 0, 0, 10, 0, true},
+      {0, 5, 0, 0, 10, 0, true},
+      {0, -5, 0, 0, 10, 0, true},
+      {0, 6, 0, 0, 10, 0, false},
+      {9, 3, 0, 0, 10, 0, true},
+      {10, 0, 0, 0, 10, 0, false},
       {-1, 0, 0, 0, 10, 0, false},
       // Drawn right to left: the start is now at x = 10.
-      {10, 0, 10, 0, 0, 0, true},  {0, 0, 10, 0, 0, 0, false},
+      {10, 0, 10, 0, 0, 0, true},
+      {0, 0, 10, 0, 0, 0, false},
       // Vertical segment (4,0)-(4,10).
-      {4, 0, 4, 0, 4, 10, true},   {9, 5, 4, 0, 4, 10, true},   {10, 5, 4, 0, 4, 10, false},
-      {4, 10, 4, 0, 4, 10, false}, {4, -1, 4, 0, 4, 10, false},
+      {4, 0, 4, 0, 4, 10, true},
+      {9, 5, 4, 0, 4, 10, true},
+      {10, 5, 4, 0, 4, 10, false},
+      {4, 10, 4, 0, 4, 10, false},
+      {4, -1, 4, 0, 4, 10, false},
       // Diagonal (0,0)-(10,10): distance from the line, inside the segment's box.
-      {5, 5, 0, 0, 10, 10, true},  {8, 2, 0, 0, 10, 10, true},  // sqrt(18) = 4.24
-      {9, 1, 0, 0, 10, 10, false},                              // sqrt(32) = 5.66
+      {5, 5, 0, 0, 10, 10, true},
+      {8, 2, 0, 0, 10, 10, true},   // sqrt(18) = 4.24
+      {9, 1, 0, 0, 10, 10, false},  // sqrt(32) = 5.66
       // A single point: only the distance across (vertical) counts.
-      {3, 4, 3, 0, 3, 0, true},    {3, 6, 3, 0, 3, 0, false},
+      {3, 4, 3, 0, 3, 0, true},
+      {3, 6, 3, 0, 3, 0, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(NearSegment(c.x, c.y, c.x1, c.y1, c.x2, c.y2, GrabTolerance), c.near)
@@ -41,12 +51,13 @@ TEST(SideAt, EachCornerBelongsToOneSideTestedTopFirst) {
   struct Case {
     int x, y, side;
   } cases[] = {
-      {100, 150, DragTop},    {400, 150, DragRight}, {400, 400, DragBottom}, {100, 400, DragLeft},
-      {103, 153, DragTop},    {250, 146, DragTop},   {404, 300, DragRight},  {250, 405, DragBottom},
-      {96, 300, DragLeft},    {250, 300, DragNone},  {250, 144, DragNone},   {406, 300, DragNone},
+      {100, 150, DragTop},   {400, 150, DragRight}, {400, 400, DragBottom}, {100, 400, DragLeft},
+      {103, 153, DragTop},   {250, 146, DragTop},   {404, 300, DragRight},  {250, 405, DragBottom},
+      {96, 300, DragLeft},   {250, 300, DragNone},  {250, 144, DragNone},   {406, 300, DragNone},
       {397, 397, DragRight},  // near right and bottom: right is tested first
   };
-  for (const auto& c : cases) EXPECT_EQ(SideAt(c.x, c.y, 100, 150, 400, 400), c.side) << c.x << "," << c.y;
+  for (const auto& c : cases)
+    EXPECT_EQ(SideAt(c.x, c.y, 100, 150, 400, 400), c.side) << c.x << "," << c.y;
 }
 
 TEST(SelectionGeometry, PointInRectAndClamp) {
@@ -80,7 +91,7 @@ TEST(SelectionGeometry, MoveByAndOrdered) {
 }
 
 TEST(SelectionGeometry, CropRectFromScreenCorners) {
-  const Rect shown{35, 91, 765, 578};  // 3000 x 2000 shown 730 x 487
+  const Rect shown{35, 91, 765, 578};       // 3000 x 2000 shown 730 x 487
   const Rect tallShown{100, 50, 427, 540};  // 2000 x 3000 shown 327 x 490
   struct Case {
     const char* what;
@@ -89,13 +100,28 @@ TEST(SelectionGeometry, CropRectFromScreenCorners) {
     int w, h;
     Rect crop;
   } cases[] = {
-      {"whole picture, height 2001 capped", {35, 91, 764, 577}, shown, 3000, 2000, {0, 0, 3000, 2000}},
+      {"whole picture, height 2001 capped",
+       {35, 91, 764, 577},
+       shown,
+       3000,
+       2000,
+       {0, 0, 3000, 2000}},
       {"first corner at +73,+72", {108, 163, 764, 577}, shown, 3000, 2000, {300, 295, 3000, 2000}},
       {"one display pixel", {35, 91, 35, 91}, shown, 3000, 2000, {0, 0, 4, 4}},
-      {"taller picture scales by height", {100, 50, 426, 539}, tallShown, 2000, 3000, {0, 0, 2000, 3000}},
+      {"taller picture scales by height",
+       {100, 50, 426, 539},
+       tallShown,
+       2000,
+       3000,
+       {0, 0, 2000, 3000}},
       {"taller, inner corner", {149, 99, 200, 300}, tallShown, 2000, 3000, {300, 300, 618, 1536}},
       // 100 x 50 shown 730 x 365: 7.3 screen pixels per picture pixel.
-      {"less than a picture pixel across", {35, 91, 38, 100}, {35, 91, 765, 456}, 100, 50, {0, 0, 0, 1}},
+      {"less than a picture pixel across",
+       {35, 91, 38, 100},
+       {35, 91, 765, 456},
+       100,
+       50,
+       {0, 0, 0, 1}},
       {"zero-width display rectangle", {35, 91, 35, 91}, {35, 91, 35, 591}, 1, 10000, {}},
       {"zero-height display rectangle", {35, 91, 35, 91}, {35, 91, 765, 91}, 10000, 1, {}},
   };
@@ -113,7 +139,11 @@ TEST(FittedRect, ExamplesAndRounding) {
       {"same aspect as the available space", 730, 500, area, {35, 85, 765, 585}},
       {"same aspect, larger", 1460, 1000, area, {35, 85, 765, 585}},
       {"100 x 50 enlarged to the available width", 100, 50, area, {35, 152, 765, 517}},
-      {"taller: width 333.3 rounds down, centred horizontally", 2000, 3000, area, {233, 85, 566, 585}},
+      {"taller: width 333.3 rounds down, centred horizontally",
+       2000,
+       3000,
+       area,
+       {233, 85, 566, 585}},
       {"no picture: the area less the margin", 0, 0, area, {35, 85, 765, 585}},
       {"2.5 rounds to 2 (half to even)", 2, 1, {0, 0, 15, 20}, {5, 9, 10, 11}},
       {"3.5 rounds to 4 (half to even)", 2, 1, {0, 0, 17, 20}, {5, 8, 12, 12}},
@@ -130,10 +160,34 @@ TEST(FullScreenPlacement, FullAndPixels) {
   } cases[] = {
       {"100 x 50 on 1600 x 1200", 1600, 1200, 100, 50, {0, 200, 1600, 1000}, {750, 575, 850, 625}},
       {"screen's aspect fills it", 1600, 1200, 800, 600, {0, 0, 1600, 1200}, {400, 300, 1200, 900}},
-      {"tall picture: bars left and right", 1600, 1200, 100, 200, {500, 0, 1100, 1200}, {750, 500, 850, 700}},
-      {"one pixel wider than the screen", 1600, 1200, 1601, 100, {0, 550, 1600, 649}, {0, 550, 1601, 650}},
-      {"larger both ways", 1920, 1080, 6000, 4000, {150, 0, 1770, 1080}, {-2040, -1460, 3960, 2540}},
-      {"so thin it gets no rows", 1600, 1200, 10000, 1, {0, 600, 1600, 600}, {-4200, 599, 5800, 600}},
+      {"tall picture: bars left and right",
+       1600,
+       1200,
+       100,
+       200,
+       {500, 0, 1100, 1200},
+       {750, 500, 850, 700}},
+      {"one pixel wider than the screen",
+       1600,
+       1200,
+       1601,
+       100,
+       {0, 550, 1600, 649},
+       {0, 550, 1601, 650}},
+      {"larger both ways",
+       1920,
+       1080,
+       6000,
+       4000,
+       {150, 0, 1770, 1080},
+       {-2040, -1460, 3960, 2540}},
+      {"so thin it gets no rows",
+       1600,
+       1200,
+       10000,
+       1,
+       {0, 600, 1600, 600},
+       {-4200, 599, 5800, 600}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FullViewRect(c.sw, c.sh, c.w, c.h), c.full) << c.what;
@@ -199,15 +253,51 @@ TEST(ImageInfoLine, VerdictOrSelection) {
     std::string line;
   } cases[] = {
       {"too large", 3000, 2000, false, {}, head + " (EXCEEDS SIZE LIMITS)"},
-      {"only the height too large", 1024, 769, false, {}, "FILE \"harbour.jpg\"  W= 1024 H= 769 W/H= 1.332 (EXCEEDS SIZE LIMITS)"},
-      {"exactly at the limits", 1024, 768, false, {}, "FILE \"harbour.jpg\"  W= 1024 H= 768 W/H= 1.333 (WITHIN SIZE LIMITS)"},
-      {"a selection", 3000, 2000, true, {300, 295, 3000, 2000}, head + "  SELECTION W= 2700 H= 1705 W/H= 1.584"},
-      {"selection one pixel high reads like none", 3000, 2000, true, {0, 5, 40, 6}, head + " (EXCEEDS SIZE LIMITS)"},
-      {"selection of height 0", 3000, 2000, true, {0, 5, 40, 5}, head + "  SELECTION W= 40 H= 0 W/H= -"},
-      {"selection of width 0", 3000, 2000, true, {7, 5, 7, 25}, head + "  SELECTION W= 0 H= 20 W/H= 0.000"},
-      {"selection kept but not shown", 3000, 2000, false, {300, 295, 3000, 2000}, head + " (EXCEEDS SIZE LIMITS)"},
+      {"only the height too large",
+       1024,
+       769,
+       false,
+       {},
+       "FILE \"harbour.jpg\"  W= 1024 H= 769 W/H= 1.332 (EXCEEDS SIZE LIMITS)"},
+      {"exactly at the limits",
+       1024,
+       768,
+       false,
+       {},
+       "FILE \"harbour.jpg\"  W= 1024 H= 768 W/H= 1.333 (WITHIN SIZE LIMITS)"},
+      {"a selection",
+       3000,
+       2000,
+       true,
+       {300, 295, 3000, 2000},
+       head + "  SELECTION W= 2700 H= 1705 W/H= 1.584"},
+      {"selection one pixel high reads like none",
+       3000,
+       2000,
+       true,
+       {0, 5, 40, 6},
+       head + " (EXCEEDS SIZE LIMITS)"},
+      {"selection of height 0",
+       3000,
+       2000,
+       true,
+       {0, 5, 40, 5},
+       head + "  SELECTION W= 40 H= 0 W/H= -"},
+      {"selection of width 0",
+       3000,
+       2000,
+       true,
+       {7, 5, 7, 25},
+       head + "  SELECTION W= 0 H= 20 W/H= 0.000"},
+      {"selection kept but not shown",
+       3000,
+       2000,
+       false,
+       {300, 295, 3000, 2000},
+       head + " (EXCEEDS SIZE LIMITS)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ImageInfoLine(s, c.hasSelection, c.w, c.h, c.sel), c.line) << c.what;
+  for (const auto& c : cases)
+    EXPECT_EQ(ImageInfoLine(s, c.hasSelection, c.w, c.h, c.sel), c.line) << c.what;
 }
 
 TEST(ImageInfoLine, RatioUsesTheLocalesDecimalSeparator) {

@@ -11,13 +11,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "forms/MainForm.h"
 #include "app/Startup.h"
-#include "forms/Windows.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
-#include "imaging/Resample.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "imaging/Canvas.h"
+#include "imaging/Resample.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 
@@ -112,10 +112,12 @@ TEST_F(HiDpi, PixelsShowsOneScreenPixelPerPicturePixel) {
 
 int main(int argc, char** argv) {
   // A 1600 x 1200 screen shown at 200 %.
-  const auto dir = std::filesystem::temp_directory_path() / ("kv-hidpi-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("kv-hidpi-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto config = dir / "screen.json";
-  std::ofstream(config) << R"({"screens": [{"name": "hidpi", "x": 0, "y": 0, "width": 1600, "height": 1200,
+  std::ofstream(config)
+      << R"({"screens": [{"name": "hidpi", "x": 0, "y": 0, "width": 1600, "height": 1200,
                                "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
   const std::string platform = "offscreen:configfile=" + config.string();
   ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);

@@ -8,13 +8,13 @@
 #include <cmath>
 #include <string>
 
-#include "forms/MainForm.h"
 #include "app/StepBar.h"
-#include "forms/Windows.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
-#include "imaging/PictureFile.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "imaging/Canvas.h"
+#include "imaging/PictureFile.h"
 #include "platform/Files.h"
 #include "platform/Pointer.h"
 
@@ -47,7 +47,8 @@ BitmapPtr Landscape(int w, int h) {
 void SendMouse(QEvent::Type type, int x, int y, Qt::MouseButtons held) {
   QWidget* image = MainForm().Image1;
   const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  QMouseEvent e(type, QPointF(x, y), image->mapToGlobal(QPointF(x, y)), button, held, Qt::NoModifier);
+  QMouseEvent e(type, QPointF(x, y), image->mapToGlobal(QPointF(x, y)), button, held,
+                Qt::NoModifier);
   QApplication::sendEvent(image, &e);
 }
 
@@ -58,9 +59,12 @@ int main(int argc, char** argv) {
   std::string file, view;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--full") view = "Full";
-    else if (a == "--pixels") view = "Pixels";
-    else file = a;
+    if (a == "--full")
+      view = "Full";
+    else if (a == "--pixels")
+      view = "Pixels";
+    else
+      file = a;
   }
   CreateWindows();
   TMainForm& f = MainForm();
@@ -95,7 +99,8 @@ int main(int argc, char** argv) {
     const int x1 = r.left + 90, y1 = r.top + 60, x2 = r.right - 120, y2 = r.bottom - 70;
     SendMouse(QEvent::MouseButtonPress, x1, y1, Qt::LeftButton);
     for (int i = 1; i <= 10; ++i)
-      SendMouse(QEvent::MouseMove, x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10, Qt::LeftButton);
+      SendMouse(QEvent::MouseMove, x1 + (x2 - x1) * i / 10, y1 + (y2 - y1) * i / 10,
+                Qt::LeftButton);
     SendMouse(QEvent::MouseButtonRelease, x2, y2, Qt::NoButton);
     SendMouse(QEvent::MouseMove, (x1 + x2) / 2, (y1 + y2) / 2, Qt::NoButton);  // hand pointer
   });

@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
       };
       Save(jpegs + "seed" + std::to_string(n++) + ".jpg", MakeJpeg(s));
     }
-  // Damaged photographs the decoder must refuse: a changed SOF marker, Huffman tables removed from a
-  // file coded with its own tables, a zero quantisation step, stray bytes, scrambled scan data.
+  // Damaged photographs the decoder must refuse: a changed SOF marker, Huffman tables removed from
+  // a file coded with its own tables, a zero quantisation step, stray bytes, scrambled scan data.
   {
     JpegSpec s;
     s.width = 40;
@@ -61,13 +61,30 @@ int main(int argc, char** argv) {
   }
 
   n = 0;
-  struct Kind { int bpp; uint32_t compression, header; bool topDown; };
-  const Kind kinds[] = {{1, 0, 40, false}, {1, 0, 12, false}, {4, 0, 40, true},  {8, 0, 124, false},
-                        {8, 0, 12, false}, {16, 0, 40, false}, {16, 3, 40, false}, {16, 3, 56, true},
-                        {24, 0, 40, false}, {24, 0, 12, false}, {24, 0, 108, true}, {32, 0, 40, false},
-                        {32, 3, 52, false}, {32, 6, 40, false}, {32, 3, 124, false},
+  struct Kind {
+    int bpp;
+    uint32_t compression, header;
+    bool topDown;
+  };
+  const Kind kinds[] = {{1, 0, 40, false},
+                        {1, 0, 12, false},
+                        {4, 0, 40, true},
+                        {8, 0, 124, false},
+                        {8, 0, 12, false},
+                        {16, 0, 40, false},
+                        {16, 3, 40, false},
+                        {16, 3, 56, true},
+                        {24, 0, 40, false},
+                        {24, 0, 12, false},
+                        {24, 0, 108, true},
+                        {32, 0, 40, false},
+                        {32, 3, 52, false},
+                        {32, 6, 40, false},
+                        {32, 3, 124, false},
                         // OS/2 2.x headers
-                        {8, 0, 64, false}, {24, 0, 64, false}, {4, 0, 16, false}};
+                        {8, 0, 64, false},
+                        {24, 0, 64, false},
+                        {4, 0, 16, false}};
   for (const Kind& k : kinds) {
     BmpSpec s;
     s.width = 11;
@@ -79,9 +96,11 @@ int main(int argc, char** argv) {
     s.masks = k.bpp == 16 ? std::array<uint32_t, 4>{0xF800, 0x07E0, 0x001F, 0}
                           : std::array<uint32_t, 4>{0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
     if (k.bpp <= 8)
-      for (int i = 0; i < (1 << k.bpp); ++i) s.palette.push_back({uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)});
+      for (int i = 0; i < (1 << k.bpp); ++i)
+        s.palette.push_back({uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)});
     std::vector<uint32_t> values;
-    for (int i = 0; i < 66; ++i) values.push_back(k.bpp <= 8 ? uint32_t(i * 5) % (1u << k.bpp) : uint32_t(i) * 0x01F3A5C7u);
+    for (int i = 0; i < 66; ++i)
+      values.push_back(k.bpp <= 8 ? uint32_t(i * 5) % (1u << k.bpp) : uint32_t(i) * 0x01F3A5C7u);
     s.pixels = PackRows(values, 11, 6, k.bpp, k.topDown);
     Save(bmps + "seed" + std::to_string(n++) + ".bmp", WriteBmp(s));
   }
@@ -93,7 +112,8 @@ int main(int argc, char** argv) {
     s.bpp = bpp;
     s.compression = bpp == 8 ? 1 : 2;
     for (int i = 0; i < 16; ++i) s.palette.push_back({uint8_t(i * 16), uint8_t(i), uint8_t(i * 9)});
-    s.pixels = {3, 0x12, 0, 4, 0x34, 0x56, 0x07, 0x08, 0, 0, 2, 5, 0, 2, 1, 1, 2, 6, 0, 0, 7, 3, 0, 1};
+    s.pixels = {3, 0x12, 0, 4, 0x34, 0x56, 0x07, 0x08, 0, 0, 2, 5,
+                0, 2,    1, 1, 2,    6,    0,    0,    7, 3, 0, 1};
     Save(bmps + "seed" + std::to_string(n++) + ".bmp", WriteBmp(s));
   }
   // ImageMagick's RLE8: every row's padding encoded, so runs and literals pass the width.

@@ -47,17 +47,35 @@ struct RowCase {
 
 TEST_F(Foundation, StepTableRows) {
   const RowCase rows[] = {
-      {StepRow::Step1Complete, 1, "Load a picture file?", {"yes", "setup", "help"},
+      {StepRow::Step1Complete,
+       1,
+       "Load a picture file?",
+       {"yes", "setup", "help"},
        {"load an image file", "go to set up page", "show help page"}},
-      {StepRow::Step1Incomplete, 1, "Setup parameters need correction", {"*", "setup", "help"},
+      {StepRow::Step1Incomplete,
+       1,
+       "Setup parameters need correction",
+       {"*", "setup", "help"},
        {"", "go to set up page", "show help page"}},
-      {StepRow::Step3, 3, "Select a crop region with the cursor?", {"no", "yes", "back"},
+      {StepRow::Step3,
+       3,
+       "Select a crop region with the cursor?",
+       {"no", "yes", "back"},
        {"don't crop", "drag cursor then click to crop", "redo rotation"}},
-      {StepRow::Step4, 4, "Sharpen the image?", {"no", "low", "high"},
+      {StepRow::Step4,
+       4,
+       "Sharpen the image?",
+       {"no", "low", "high"},
        {"don't sharpen", "sharpen a little", "sharpen more"}},
-      {StepRow::Step5BeforeSave, 5, "Save the image?", {"yes", "no", "back"},
+      {StepRow::Step5BeforeSave,
+       5,
+       "Save the image?",
+       {"yes", "no", "back"},
        {"save the image to a file", "don't save this image", "redo sharpening"}},
-      {StepRow::Step5AfterSave, 5, "Save the image again?", {"yes", "no", "back"},
+      {StepRow::Step5AfterSave,
+       5,
+       "Save the image again?",
+       {"yes", "no", "back"},
        {"copy the image to another file", "don't save again", "redo sharpening"}},
   };
   TMainForm& f = MainForm();
@@ -100,7 +118,8 @@ TEST_F(Foundation, StatusLineAndActivityLog) {
   ReportStatus("FILE \"a.jpg\" LOADED 1 kb (1x1) WITHIN SIZE LIMITS");
   AddToLog("undo crop");
   EXPECT_EQ(MainForm().StatusText(), "FILE \"a.jpg\" LOADED 1 kb (1x1) WITHIN SIZE LIMITS");
-  EXPECT_EQ(State().LogText, "FILE \"a.jpg\" LOADED 1 kb (1x1) WITHIN SIZE LIMITS\r\nundo crop\r\n");
+  EXPECT_EQ(State().LogText,
+            "FILE \"a.jpg\" LOADED 1 kb (1x1) WITHIN SIZE LIMITS\r\nundo crop\r\n");
 }
 
 // At the default width a long file name is shortened in its middle, so the line's end (the size
@@ -114,7 +133,8 @@ TEST_F(Foundation, StatusLineElidesTheFileNameInItsMiddle) {
   const KvStatusBar* bar = MainForm().StatusBar;
   const QString shown = bar->currentMessage();
   EXPECT_TRUE(shown.startsWith("FILE \"IMG_2024")) << S(shown);
-  EXPECT_TRUE(shown.endsWith("sunset.jpg\" LOADED 480 kb (1024x768) WITHIN SIZE LIMITS")) << S(shown);
+  EXPECT_TRUE(shown.endsWith("sunset.jpg\" LOADED 480 kb (1024x768) WITHIN SIZE LIMITS"))
+      << S(shown);
   EXPECT_TRUE(shown.contains(QChar(0x2026)));
   EXPECT_LE(bar->fontMetrics().horizontalAdvance(shown), bar->width() - 18);
   // Wider, the line is shown whole again.
@@ -265,7 +285,8 @@ TEST_F(Foundation, ChoiceBoxGeometryAndHiddenButtons) {
   });
   EXPECT_EQ(AskChoice("OK to overwrite file a.jpg?", "yes", "", "no"), ModalResult::Yes);
   Then([&](QDialog&) {
-    EXPECT_TRUE(form->Button1->isHidden() && form->Button2->isHidden() && form->Button3->isHidden());
+    EXPECT_TRUE(form->Button1->isHidden() && form->Button2->isHidden() &&
+                form->Button3->isHidden());
     return 2;
   });
   EXPECT_EQ(AskChoice("nothing to press", "", "", ""), ModalResult::Cancel);
@@ -326,7 +347,8 @@ TEST_F(Foundation, PlacementRoutines) {
   for (const auto& c : combos) {
     PlaceComboBox(form->ComboBoxes[0], c.list, 220, 20, 100, 30, clBlack);
     std::vector<std::string> got;
-    for (int i = 0; i < form->ComboBoxes[0]->count(); ++i) got.push_back(S(form->ComboBoxes[0]->itemText(i)));
+    for (int i = 0; i < form->ComboBoxes[0]->count(); ++i)
+      got.push_back(S(form->ComboBoxes[0]->itemText(i)));
     EXPECT_EQ(got, c.items) << c.list;
     EXPECT_EQ(form->ComboBoxes[0]->currentIndex(), 0);
   }

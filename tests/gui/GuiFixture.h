@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/RequestForm.h"
 #include "forms/MainForm.h"
 #include "forms/Windows.h"
-#include "dialogs/RequestForm.h"
 #include "platform/Modal.h"
 #include "platform/Pointer.h"
 

@@ -1,12 +1,12 @@
 // The portable extended arithmetic must give exactly the values of the x87 unit, which is what
 // `long double` is on this machine. Operands are random, with exponent gaps that exercise the
 // guard and sticky bits, and crafted ties.
-#include "imaging/ExtendedReal.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
+
+#include "imaging/ExtendedReal.h"
 
 namespace kv {
 namespace {
@@ -21,8 +21,10 @@ TEST(SoftExtended, KnownValues) {
   struct Case {
     double value;
     int64_t rounded;
-  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {127.5, 128}, {-2.5, -2}, {2.4999, 2}, {254.5000001, 255}};
-  for (const Case& c : cases) EXPECT_EQ(SoftExtended::FromDouble(c.value).RoundHalfEven(), c.rounded) << c.value;
+  } cases[] = {{0.5, 0},   {1.5, 2},    {2.5, 2},          {127.5, 128},
+               {-2.5, -2}, {2.4999, 2}, {254.5000001, 255}};
+  for (const Case& c : cases)
+    EXPECT_EQ(SoftExtended::FromDouble(c.value).RoundHalfEven(), c.rounded) << c.value;
 }
 
 #if KV_HAS_NATIVE_EXTENDED
@@ -70,7 +72,8 @@ TEST_F(ExtendedAgreement, ConversionsRoundTrip) {
 TEST_F(ExtendedAgreement, ArithmeticMatchesLongDouble) {
   for (int i = 0; i < 300000; ++i) {
     long double a = Any(), b = Any();
-    if (i % 3 == 0) b = std::ldexp(a, -int(rng() % 130)) * ((rng() & 1) ? 1 : -1);  // close exponents
+    if (i % 3 == 0)
+      b = std::ldexp(a, -int(rng() % 130)) * ((rng() & 1) ? 1 : -1);  // close exponents
     const SoftExtended sa = FromLongDouble(a), sb = FromLongDouble(b);
     ASSERT_EQ(AsLongDouble(sa + sb), a + b) << double(a) << " + " << double(b);
     ASSERT_EQ(AsLongDouble(sa - sb), a - b) << double(a) << " - " << double(b);
@@ -79,7 +82,8 @@ TEST_F(ExtendedAgreement, ArithmeticMatchesLongDouble) {
       ASSERT_EQ(AsLongDouble(sa / sb), a / b) << double(a) << " / " << double(b);
     }
     const long double pos = std::fabs(a);
-    ASSERT_EQ(AsLongDouble(SoftExtended::Sqrt(sa.Negative() ? SoftExtended() - sa : sa)), std::sqrt(pos));
+    ASSERT_EQ(AsLongDouble(SoftExtended::Sqrt(sa.Negative() ? SoftExtended() - sa : sa)),
+              std::sqrt(pos));
   }
 }
 
@@ -91,9 +95,12 @@ TEST_F(ExtendedAgreement, IntegerRatiosRootsAndRounding) {
     ASSERT_EQ(AsLongDouble(r), (long double)p / (long double)q) << p << "/" << q;
     ASSERT_EQ(r.ToDouble(), double((long double)p / (long double)q)) << p << "/" << q;
     const int64_t n = int64_t(rng() % (uint64_t(1) << 62));
-    ASSERT_EQ(AsLongDouble(SoftExtended::Sqrt(SoftExtended::FromInt(n))), std::sqrt((long double)n)) << n;
-    const long double half = std::ldexp((long double)(int64_t(rng() % 1024) - 512), -int(rng() % 3));
-    const long double near = half + std::ldexp((long double)1, -int(rng() % 70)) * ((rng() & 1) ? 1 : -1);
+    ASSERT_EQ(AsLongDouble(SoftExtended::Sqrt(SoftExtended::FromInt(n))), std::sqrt((long double)n))
+        << n;
+    const long double half =
+        std::ldexp((long double)(int64_t(rng() % 1024) - 512), -int(rng() % 3));
+    const long double near =
+        half + std::ldexp((long double)1, -int(rng() % 70)) * ((rng() & 1) ? 1 : -1);
     for (long double v : {half, near}) {
       ASSERT_EQ(FromLongDouble(v).RoundHalfEven(), int64_t(std::nearbyint(v))) << double(v);
     }

@@ -1,5 +1,5 @@
-// The best-quality fit: normalised weights, flat pictures kept flat to the byte, little aliasing on a
-// zone plate, no resampling within the limits, and the same bytes streamed as whole.
+// The best-quality fit: normalised weights, flat pictures kept flat to the byte, little aliasing on
+// a zone plate, no resampling within the limits, and the same bytes streamed as whole.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,8 +39,8 @@ TEST(LanczosFit, KernelIsOneAtZeroAndZeroAtOtherWholeNumbersAndBeyondThree) {
 TEST(LanczosFit, WeightsOfEveryOutputPixelSumToOneAndCoverItsFootprint) {
   struct Case {
     int source, length;
-  } cases[] = {{6000, 1400}, {4500, 1050}, {1401, 1400}, {1051, 1050}, {7, 1}, {100, 33},
-               {10, 10},     {3, 2},       {1000, 999}};
+  } cases[] = {{6000, 1400}, {4500, 1050}, {1401, 1400}, {1051, 1050}, {7, 1},
+               {100, 33},    {10, 10},     {3, 2},       {1000, 999}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.source) + " to " + std::to_string(c.length));
     const Taps taps = PlanAxis(c.source, c.length);
@@ -69,7 +69,9 @@ TEST(LanczosFit, WeightsOfEveryOutputPixelSumToOneAndCoverItsFootprint) {
 TEST(LanczosFit, FlatPicturesStayFlatToTheByte) {
   struct Case {
     int width, height, widthLimit, heightLimit, bpp;
-  } cases[] = {{640, 480, 140, 105, 3}, {333, 251, 120, 90, 4}, {50, 700, 30, 30, 3},
+  } cases[] = {{640, 480, 140, 105, 3},
+               {333, 251, 120, 90, 4},
+               {50, 700, 30, 30, 3},
                {1401, 1050, 1400, 1050, 3}};
   for (const Case& c : cases)
     for (int value : {0, 1, 127, 254, 255}) {
@@ -114,8 +116,8 @@ TEST(LanczosFit, StreamedRowsGiveTheSameBytesAsTheWholePicture) {
   std::mt19937 rng(11);
   struct Case {
     int width, height, widthLimit, heightLimit, bpp;
-  } cases[] = {{900, 700, 200, 150, 3}, {700, 900, 200, 150, 4}, {1201, 801, 1200, 800, 3},
-               {64, 2000, 40, 100, 3},  {2000, 20, 99, 7, 3},    {1003, 757, 100, 75, 4},
+  } cases[] = {{900, 700, 200, 150, 3},  {700, 900, 200, 150, 4}, {1201, 801, 1200, 800, 3},
+               {64, 2000, 40, 100, 3},   {2000, 20, 99, 7, 3},    {1003, 757, 100, 75, 4},
                {2503, 1999, 400, 300, 3}};
   for (const Case& c : cases) {
     const Bitmap picture = test::RandomPicture(rng, c.width, c.height, c.bpp);
@@ -123,12 +125,12 @@ TEST(LanczosFit, StreamedRowsGiveTheSameBytesAsTheWholePicture) {
     const PictureSize size = FittedSize(c.width, c.height, c.widthLimit, c.heightLimit);
     Bitmap streamed(size.width, size.height);
     int bpp = 0, sb = 0, lastRow = -1;
-    LanczosRowStream stream(c.width, c.height, size.width, size.height,
-                            [&](int i, const uint8_t* pixels) {
-                              EXPECT_EQ(i, lastRow + 1);
-                              lastRow = i;
-                              std::copy(pixels, pixels + size.width * 3, RowAddress(streamed, i, bpp));
-                            });
+    LanczosRowStream stream(
+        c.width, c.height, size.width, size.height, [&](int i, const uint8_t* pixels) {
+          EXPECT_EQ(i, lastRow + 1);
+          lastRow = i;
+          std::copy(pixels, pixels + size.width * 3, RowAddress(streamed, i, bpp));
+        });
     for (int y = 0; y < c.height; ++y) stream.PushRow(RowAddress(picture, y, sb), c.bpp);
     EXPECT_TRUE(stream.Finished());
     EXPECT_TRUE(SameBytes(whole, streamed)) << c.width << "x" << c.height;

@@ -1,10 +1,10 @@
-#include "imaging/Parallel.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>
 #include <vector>
+
+#include "imaging/Parallel.h"
 
 namespace kv {
 namespace {
@@ -13,7 +13,8 @@ TEST(RunInParts, RunsEveryPartOnce) {
   for (int parts : {0, 1, 2, 5, 8}) {
     std::vector<std::atomic<int>> runs(8);
     RunInParts(parts, [&](int part) { ++runs[size_t(part)]; });
-    for (int part = 0; part < 8; ++part) EXPECT_EQ(runs[size_t(part)].load(), part < parts ? 1 : 0) << parts << " parts";
+    for (int part = 0; part < 8; ++part)
+      EXPECT_EQ(runs[size_t(part)].load(), part < parts ? 1 : 0) << parts << " parts";
   }
 }
 
@@ -64,7 +65,8 @@ TEST(SharedRanges, ThreadsTakeEveryItemExactlyOnce) {
     RunInParts(parts, [&](int part) {
       for (int item = ranges.Take(part); item >= 0; item = ranges.Take(part)) ++times[size_t(item)];
     });
-    for (int item = 0; item < kCount; ++item) ASSERT_EQ(times[size_t(item)].load(), 1) << parts << " parts, item " << item;
+    for (int item = 0; item < kCount; ++item)
+      ASSERT_EQ(times[size_t(item)].load(), 1) << parts << " parts, item " << item;
   }
 }
 

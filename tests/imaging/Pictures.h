@@ -21,8 +21,9 @@ inline Bitmap RandomPicture(std::mt19937& rng, int w, int h, int bpp) {
   for (int y = 0; y < h; ++y) {
     uint8_t* row = RowAddress(b, y, got);
     for (int i = 0; i < w * bpp; ++i)
-      row[i] = style == 0 ? uint8_t(rng()) : style == 1 ? uint8_t((y * 7 + i * 3) & 0xFF)
-                                                         : uint8_t((rng() % 4) * 85);
+      row[i] = style == 0   ? uint8_t(rng())
+               : style == 1 ? uint8_t((y * 7 + i * 3) & 0xFF)
+                            : uint8_t((rng() % 4) * 85);
   }
   return b;
 }
@@ -51,8 +52,8 @@ inline std::vector<int> FirstBytes(const Bitmap& b) {
 // Same size and the same first three bytes of every pixel (the padding and a fourth byte aside).
 inline ::testing::AssertionResult SamePixels(const Bitmap& a, const Bitmap& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height())
-    return ::testing::AssertionFailure() << "size " << a.Width() << "x" << a.Height() << " vs "
-                                         << b.Width() << "x" << b.Height();
+    return ::testing::AssertionFailure()
+           << "size " << a.Width() << "x" << a.Height() << " vs " << b.Width() << "x" << b.Height();
   int ab = 0, bb = 0;
   for (int y = 0; y < a.Height(); ++y) {
     const uint8_t* ra = RowAddress(a, y, ab);
@@ -60,9 +61,9 @@ inline ::testing::AssertionResult SamePixels(const Bitmap& a, const Bitmap& b) {
     for (int x = 0; x < a.Width(); ++x)
       for (int c = 0; c < 3; ++c)
         if (ra[x * ab + c] != rb[x * bb + c])
-          return ::testing::AssertionFailure() << "row " << y << " column " << x << " byte " << c
-                                               << ": " << int(ra[x * ab + c]) << " vs "
-                                               << int(rb[x * bb + c]);
+          return ::testing::AssertionFailure()
+                 << "row " << y << " column " << x << " byte " << c << ": " << int(ra[x * ab + c])
+                 << " vs " << int(rb[x * bb + c]);
   }
   return ::testing::AssertionSuccess();
 }

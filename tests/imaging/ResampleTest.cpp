@@ -1,5 +1,3 @@
-#include "imaging/Resample.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "Pictures.h"
+#include "imaging/Resample.h"
 #include "platform/Error.h"
 
 namespace kv {
@@ -40,7 +39,9 @@ Bitmap ReferenceResample(const Bitmap& s, int wd, int hd) {
       const double w01 = (X::FromDouble(fx) - X::FromDouble(w11)).ToDouble();
       const double w00 = (X::FromInt(1) - X::FromDouble(fx) - X::FromDouble(w10)).ToDouble();
       for (int c = 0; c < 3; ++c) {
-        auto at = [&](int row, int col) { return X::FromInt(PixelAddress(s, row, col, line, sb)[c]); };
+        auto at = [&](int row, int col) {
+          return X::FromInt(PixelAddress(s, row, col, line, sb)[c]);
+        };
         const X value = at(r0, c0) * X::FromDouble(w00) + at(r0, c1) * X::FromDouble(w01) +
                         at(r1, c0) * X::FromDouble(w10) + at(r1, c1) * X::FromDouble(w11);
         out[j * 3 + c] = uint8_t(value.RoundHalfEven());
@@ -59,8 +60,8 @@ TEST(ResampleBitmap, OneRowCases) {
       {{0, 255}, 4, {0, 128, 255, 255}},  // 127.5 rounds to the even 128
       {{10, 20, 30, 40}, 2, {10, 30}},
       {{10, 20, 30}, 2, {10, 25}},
-      {{1, 2}, 4, {1, 2, 2, 2}},          // 1.5 rounds to 2
-      {{2, 3}, 4, {2, 2, 3, 3}},          // 2.5 rounds to 2
+      {{1, 2}, 4, {1, 2, 2, 2}},  // 1.5 rounds to 2
+      {{2, 3}, 4, {2, 2, 3, 3}},  // 2.5 rounds to 2
       {{7}, 3, {7, 7, 7}},
   };
   for (const Case& c : cases) {
@@ -68,7 +69,8 @@ TEST(ResampleBitmap, OneRowCases) {
       Bitmap src(int(c.source.size()), 1, bpp);
       int got = 0;
       for (size_t x = 0; x < c.source.size(); ++x)
-        for (int ch = 0; ch < bpp; ++ch) RowAddress(src, 0, got)[x * bpp + ch] = uint8_t(c.source[x]);
+        for (int ch = 0; ch < bpp; ++ch)
+          RowAddress(src, 0, got)[x * bpp + ch] = uint8_t(c.source[x]);
       const Bitmap r = ResampleBitmap(src, c.width, 1);
       EXPECT_EQ(r.BytesPerPixel(), 3);
       EXPECT_EQ(FirstBytes(r), c.expected) << c.source.size() << " to " << c.width;
@@ -124,7 +126,8 @@ TEST(ResampleBitmap, WholeFactorReductionKeepsEveryNthPixel) {
 TEST(ResampleBitmap, MatchesPlainLoopOnRandomPictures) {
   std::mt19937 rng(11);
   for (int round = 0; round < 120; ++round) {
-    const int ws = 1 + int(rng() % (round < 60 ? 9 : 300)), hs = 1 + int(rng() % (round < 60 ? 9 : 200));
+    const int ws = 1 + int(rng() % (round < 60 ? 9 : 300)),
+              hs = 1 + int(rng() % (round < 60 ? 9 : 200));
     const int wd = 1 + int(rng() % (round % 3 == 0 ? 400 : 120)), hd = 1 + int(rng() % 90);
     const int bpp = 3 + int(rng() % 2);
     SCOPED_TRACE(test::SizeText(ws, hs, bpp) + " to " + test::SizeText(wd, hd, 3));
@@ -168,12 +171,14 @@ TEST(ResampleBitmap, MatchesPlainLoopOnRandomPictures) {
           columns.PushColumn(x, column.data(), 3);
         else {
           std::vector<uint8_t> backwards(column.size());
-          for (int y = 0; y < hs; ++y) std::copy_n(&column[size_t(y) * 3], 3, &backwards[size_t(hs - 1 - y) * 3]);
+          for (int y = 0; y < hs; ++y)
+            std::copy_n(&column[size_t(y) * 3], 3, &backwards[size_t(hs - 1 - y) * 3]);
           columns.PushColumn(x, backwards.data() + size_t(hs - 1) * 3, -3);
         }
       }
       EXPECT_TRUE(columns.Finished()) << (rightToLeft ? "from the right" : "from the left");
-      ASSERT_TRUE(SamePixels(columns.TakeResult(), fast)) << (rightToLeft ? "from the right" : "from the left");
+      ASSERT_TRUE(SamePixels(columns.TakeResult(), fast))
+          << (rightToLeft ? "from the right" : "from the left");
     }
     ASSERT_TRUE(SamePixels(src, before));
   }
@@ -216,13 +221,14 @@ TEST(FitToLimits, SizesForTheLimits1400By1050) {
   struct Case {
     int w, h, fittedW, fittedH;
   } cases[] = {
-      {3000, 2000, 1400, 933}, {2000, 3000, 700, 1050}, {1401, 1050, 1400, 1049},
-      {1400, 1050, 1400, 1050}, {800, 600, 800, 600},   {1400, 1051, 1399, 1050},
+      {3000, 2000, 1400, 933},  {2000, 3000, 700, 1050},  {1401, 1050, 1400, 1049},
+      {1400, 1050, 1400, 1050}, {800, 600, 800, 600},     {1400, 1051, 1399, 1050},
       {2800, 2100, 1400, 1050}, {1500, 1125, 1400, 1050}, {1, 5000, 0, 1050},
-      {6000, 4000, 1400, 933}, {4000, 6000, 700, 1050},  {10000, 1, 1400, 0},
+      {6000, 4000, 1400, 933},  {4000, 6000, 700, 1050},  {10000, 1, 1400, 0},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FittedSize(c.w, c.h, 1400, 1050), (PictureSize{c.fittedW, c.fittedH})) << c.w << "x" << c.h;
+    EXPECT_EQ(FittedSize(c.w, c.h, 1400, 1050), (PictureSize{c.fittedW, c.fittedH}))
+        << c.w << "x" << c.h;
 }
 
 // The rounding is to nearest with halves to even: the same as exact integer rounding.
@@ -240,9 +246,11 @@ TEST(FitToLimits, FittedSizeRoundsHalvesToEven) {
       if (w <= 37 && h <= 29) {
         EXPECT_EQ(s, (PictureSize{w, h}));
       } else if (w * 29 > h * 37) {
-        EXPECT_EQ(s, (PictureSize{37, int(std::min<int64_t>(29, roundRatio(h * 37, w)))})) << w << "x" << h;
+        EXPECT_EQ(s, (PictureSize{37, int(std::min<int64_t>(29, roundRatio(h * 37, w)))}))
+            << w << "x" << h;
       } else if (w * 29 < h * 37) {
-        EXPECT_EQ(s, (PictureSize{int(std::min<int64_t>(37, roundRatio(w * 29, h))), 29})) << w << "x" << h;
+        EXPECT_EQ(s, (PictureSize{int(std::min<int64_t>(37, roundRatio(w * 29, h))), 29}))
+            << w << "x" << h;
       } else {
         EXPECT_EQ(s, (PictureSize{37, 29}));
       }

@@ -1,5 +1,3 @@
-#include "imaging/Rotate.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "Pictures.h"
+#include "imaging/Rotate.h"
 
 namespace kv {
 namespace {
@@ -41,7 +40,8 @@ TEST(RotateBitmap, ThreeByTwoPicture) {
     int got = 0;
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 3; ++x)
-        for (int c = 0; c < bpp; ++c) RowAddress(src, y, got)[x * bpp + c] = uint8_t(y * 3 + x + 1 + 10 * c);
+        for (int c = 0; c < bpp; ++c)
+          RowAddress(src, y, got)[x * bpp + c] = uint8_t(y * 3 + x + 1 + 10 * c);
     for (const Case& tc : cases) {
       const Bitmap r = RotateBitmap(tc.turn, src);
       ASSERT_EQ(r.Width(), 2);
@@ -50,7 +50,8 @@ TEST(RotateBitmap, ThreeByTwoPicture) {
       for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 2; ++x)
           for (int c = 0; c < 3; ++c)
-            EXPECT_EQ(RowAddress(r, y, got)[x * 3 + c], tc.rows[y][x] + 10 * c) << tc.turn << " " << y << "," << x;
+            EXPECT_EQ(RowAddress(r, y, got)[x * 3 + c], tc.rows[y][x] + 10 * c)
+                << tc.turn << " " << y << "," << x;
     }
   }
 }
@@ -70,7 +71,8 @@ TEST(RotateBitmap, OnePixelAndEmptyPictures) {
 // round trips; the source must stay as it was.
 TEST(RotateBitmap, MatchesPlainLoopAndRoundTrips) {
   std::mt19937 rng(7);
-  const int sizes[][2] = {{1, 7}, {7, 1}, {2, 2}, {3, 5}, {47, 49}, {48, 48}, {97, 50}, {301, 203}, {130, 1}};
+  const int sizes[][2] = {{1, 7},   {7, 1},   {2, 2},     {3, 5},  {47, 49},
+                          {48, 48}, {97, 50}, {301, 203}, {130, 1}};
   for (auto [w, h] : sizes) {
     for (int bpp : {3, 4}) {
       const Bitmap src = RandomPicture(rng, w, h, bpp);
@@ -88,7 +90,6 @@ TEST(RotateBitmap, MatchesPlainLoopAndRoundTrips) {
     }
   }
 }
-
 
 // Every size around the 4 x 4 blocks and the 48-pixel tiles, on both paths: the blocks, the ragged
 // tile edges and the guarded last source bytes must all give the plain loop's bytes.
@@ -108,10 +109,13 @@ TEST(RotateBitmap, BothPathsMatchPlainLoopAroundBlockSizes) {
           const Bitmap expected = ReferenceRotate(turn, src);
           for (RotatePath path : paths) {
             const Bitmap got = RotateBitmapUsing(path, turn, src);
-            ASSERT_TRUE(SamePixels(got, expected)) << turn << (path == RotatePath::Plain ? " plain" : " vector");
+            ASSERT_TRUE(SamePixels(got, expected))
+                << turn << (path == RotatePath::Plain ? " plain" : " vector");
             // Whole rows, so that the cleared row padding must stay cleared too.
             ASSERT_EQ(got.BytesPerLine(), expected.BytesPerLine());
-            ASSERT_EQ(std::memcmp(got.Data(), expected.Data(), size_t(got.BytesPerLine()) * size_t(got.Height())), 0)
+            ASSERT_EQ(std::memcmp(got.Data(), expected.Data(),
+                                  size_t(got.BytesPerLine()) * size_t(got.Height())),
+                      0)
                 << turn << " padding";
           }
         }
@@ -123,7 +127,8 @@ TEST(RotateBitmap, BothPathsMatchPlainLoopAroundBlockSizes) {
 // A large picture's new columns are shared among threads: any number of them gives the same bytes.
 TEST(RotateBitmap, ThreadsGiveTheSameBytes) {
   std::mt19937 rng(13);
-  const int sizes[][2] = {{301, 203}, {150, 256}, {64, 97}, {1000, 9}};  // 256 new pixels: streamed rows
+  const int sizes[][2] = {
+      {301, 203}, {150, 256}, {64, 97}, {1000, 9}};  // 256 new pixels: streamed rows
   for (auto [w, h] : sizes)
     for (int bpp : {3, 4}) {
       const Bitmap src = RandomPicture(rng, w, h, bpp);
@@ -131,7 +136,8 @@ TEST(RotateBitmap, ThreadsGiveTheSameBytes) {
       for (const char* turn : {"rotate90", "rotate270"}) {
         const Bitmap expected = ReferenceRotate(turn, src);
         for (int parts : {2, 3, 8})
-          ASSERT_TRUE(SamePixels(RotateBitmapUsing(RotatePath::Vector, turn, src, parts), expected)) << turn << " " << parts;
+          ASSERT_TRUE(SamePixels(RotateBitmapUsing(RotatePath::Vector, turn, src, parts), expected))
+              << turn << " " << parts;
       }
     }
 }

@@ -174,13 +174,18 @@ TEST_F(EntryDetailsForm, RefusedAnswersStopWithTheirMessage) {
       {"title emptied", {}, {"1234", "07", "   "}, "Value for \"Title\" missing"},
       {"slash in the title", {}, {"1234", "07", "a/b"}, forbidden},
       {"text left at its placeholder",
-       {"file name format = x : #X", "#X = Caption : #text"}, {}, "Value for \"Caption\" missing"},
+       {"file name format = x : #X", "#X = Caption : #text"},
+       {},
+       "Value for \"Caption\" missing"},
       {"code without a definition",
        {"file name format = x : #M_#Q", "#M = Member number : #member", "#N = Number : #number"},
-       {"1234"}, "Parameter error"},
+       {"1234"},
+       "Parameter error"},
       {"no template", {"#M = Member number : #member"}, {}, "No file format"},
-      {"slash in the tail", {"file name format = x : #M/..", "#M = Member number : #member"},
-       {"1234"}, "File name \"1234/...jpg\" cannot contain / \\ : * ? \" < > or | characters"},
+      {"slash in the tail",
+       {"file name format = x : #M/..", "#M = Member number : #member"},
+       {"1234"},
+       "File name \"1234/...jpg\" cannot contain / \\ : * ? \" < > or | characters"},
   };
   const std::string picture = WriteJpeg("photo.jpg", PhotoLike(200, 150, 6));
   LoadForSaving(picture);
@@ -234,7 +239,8 @@ TEST_F(EntryDetailsForm, FocusStartsOnTheFirstBoxThatNeedsInput) {
 }
 
 TEST_F(EntryDetailsForm, UndefinedCodeShowsAParameterErrorRow) {
-  UseRules({"file name format = x : #M_#Q", "#M = Member number : #member", "#N = Number : #number"});
+  UseRules(
+      {"file name format = x : #M_#Q", "#M = Member number : #member", "#N = Number : #number"});
   LoadForSaving(WriteJpeg("photo.jpg", PhotoLike(200, 150, 7)));
   Then([](QDialog& window) {
     auto& f = static_cast<TRequestForm&>(window);

@@ -42,7 +42,8 @@ TEST_F(SaveEntryWindow, EncodesWithinTheLimitThenCopiesWhatItWrote) {
   EXPECT_EQ(trials.back().substr(0, trials.back().find(" kb, q= ")),
             "FILE \"1234_07_Red_rose.jpg\" SAVED " + std::to_string(kb))
       << "the file left is the last one tried";
-  const std::string savedLine = "FILE SAVED AS \"1234_07_Red_rose.jpg\" " + std::to_string(kb) + " kb";
+  const std::string savedLine =
+      "FILE SAVED AS \"1234_07_Red_rose.jpg\" " + std::to_string(kb) + " kb";
   EXPECT_EQ(Status(), savedLine);
   EXPECT_TRUE(LogLines("FILE SAVED AS").empty()) << "the saved line goes to the status bar only";
   EXPECT_EQ(Prompt(), "Save the image again?");
@@ -51,7 +52,8 @@ TEST_F(SaveEntryWindow, EncodesWithinTheLimitThenCopiesWhatItWrote) {
   EXPECT_TRUE(State().FileConforms);
   EXPECT_EQ(State().PicturePath, Path(kEntry));
   EXPECT_EQ(State().CopySourcePath, loaded);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{kEntry, "Red rose.jpg"})) << "no temporary file left";
+  EXPECT_EQ(Listing(), (std::vector<std::string>{kEntry, "Red rose.jpg"}))
+      << "no temporary file left";
   EXPECT_EQ(CurrentPointer(), PointerShape::Default);
 
   // "yes" again: the file just written is copied under the new name, not encoded again.
@@ -60,7 +62,8 @@ TEST_F(SaveEntryWindow, EncodesWithinTheLimitThenCopiesWhatItWrote) {
   PressYes();
   EXPECT_EQ(Bytes(Path("1234_08_Red_rose.jpg")), Bytes(Path(kEntry)));
   EXPECT_EQ(LogLines("FILE \"").size(), trials.size() + 1) << "only the load line came before";
-  EXPECT_EQ(LogLines("FILE COPIED TO "), std::vector<std::string>{"FILE COPIED TO \"1234_08_Red_rose.jpg\""});
+  EXPECT_EQ(LogLines("FILE COPIED TO "),
+            std::vector<std::string>{"FILE COPIED TO \"1234_08_Red_rose.jpg\""});
   EXPECT_EQ(Status(), "FILE COPIED TO \"1234_08_Red_rose.jpg\"");
   EXPECT_EQ(State().CopySourcePath, Path(kEntry));
   EXPECT_EQ(State().PicturePath, Path("1234_08_Red_rose.jpg"));
@@ -76,7 +79,8 @@ TEST_F(SaveEntryWindow, ConformingJpegIsCopiedAndConformingBmpEncoded) {
   for (const Unchanged& c : cases) {
     SCOPED_TRACE(c.what);
     const Bitmap picture = PhotoLike(200, 150, 12);
-    const std::string loaded = c.jpeg ? WriteJpeg("small.jpg", picture) : WriteBmp("small.bmp", picture);
+    const std::string loaded =
+        c.jpeg ? WriteJpeg("small.jpg", picture) : WriteBmp("small.bmp", picture);
     LoadForSaving(loaded);
     ASSERT_TRUE(State().FileConforms) << "within every limit when loaded";
     ASSERT_EQ(FileSizeKb(loaded) <= 250, true);
@@ -317,7 +321,8 @@ TEST_F(SaveEntryWindow, EntryOverTheLimitIsNotASuccess) {
   const auto trials = LogLines("FILE \"1234_07_Red_rose.jpg\" SAVED ");
   ASSERT_FALSE(trials.empty());
   EXPECT_LE(trials.size(), 30u);
-  EXPECT_EQ(trials.back(), "FILE \"1234_07_Red_rose.jpg\" SAVED " + std::to_string(kb) + " kb, q= 1")
+  EXPECT_EQ(trials.back(),
+            "FILE \"1234_07_Red_rose.jpg\" SAVED " + std::to_string(kb) + " kb, q= 1")
       << "the search stops at quality 1";
   EXPECT_FALSE(State().FileConforms) << "a later save encodes again";
   EXPECT_EQ(Prompt(), "Save the image?");

@@ -2,10 +2,10 @@
 // The real main window on the offscreen platform with a club's rules applied to its state, a
 // private folder for pictures and entries, and the modal seam answering: request forms, the save
 // dialog and the standard error box (whose texts are kept).
-#include <QMessageBox>
-#include <QTest>
 #include <unistd.h>
 
+#include <QMessageBox>
+#include <QTest>
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -16,8 +16,8 @@
 
 #include "GuiFixture.h"
 #include "PhotoLike.h"
-#include "TestFolder.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 #include "app/PictureLoading.h"
 #include "app/StepBar.h"
 #include "config/RulesFile.h"

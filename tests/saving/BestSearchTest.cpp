@@ -19,7 +19,8 @@ struct FakeEncoder {
     return [this](const std::vector<TunedEncoding>& wanted) {
       batches.push_back(wanted);
       std::vector<int64_t> sizes;
-      for (const TunedEncoding& e : wanted) sizes.push_back(size(e.tableScale - e.tenths / 10.0, e.fullChroma));
+      for (const TunedEncoding& e : wanted)
+        sizes.push_back(size(e.tableScale - e.tenths / 10.0, e.fullChroma));
       return sizes;
     };
   }
@@ -32,7 +33,9 @@ struct FakeEncoder {
 };
 
 // Smaller scales (finer tables) give larger files, as a photograph does.
-int64_t Smooth(double scale) { return 400000 - std::llround(60 * scale); }
+int64_t Smooth(double scale) {
+  return 400000 - std::llround(60 * scale);
+}
 
 // The finest scale whose size fits, by trying them all.
 int FinestByHand(const std::function<int64_t(double)>& size, int64_t limit) {
@@ -44,8 +47,8 @@ int FinestByHand(const std::function<int64_t(double)>& size, int64_t limit) {
 TEST(BestSearch, QualityTextsAndScales) {
   struct Case {
     int quality, scale;
-  } whole[] = {{1, 5000}, {2, 2500}, {10, 500}, {33, 151}, {34, 147}, {49, 102},
-               {50, 100}, {75, 50},   {90, 20},  {100, 0}};
+  } whole[] = {{1, 5000}, {2, 2500}, {10, 500}, {33, 151}, {34, 147},
+               {49, 102}, {50, 100}, {75, 50},  {90, 20},  {100, 0}};
   for (const Case& c : whole) {
     EXPECT_EQ(TableScaleOfQuality(c.quality), c.scale);
     EXPECT_EQ(QualityText(c.scale), std::to_string(c.quality));
@@ -109,8 +112,8 @@ TEST(BestSearch, LimitAboveQualityHundredTakesAllOnesTablesAndAsksAboutFullChrom
   for (bool prefer : {false, true}) {
     FakeEncoder fake{[](double s, bool full) { return Smooth(s) + (full ? 1000 : 0); }};
     int asked = 0;
-    const BestSearchResult r =
-        SearchBestQuality(10'000'000, fake.Trials(), [&](const TunedEncoding& full, const TunedEncoding& reduced) {
+    const BestSearchResult r = SearchBestQuality(
+        10'000'000, fake.Trials(), [&](const TunedEncoding& full, const TunedEncoding& reduced) {
           ++asked;
           EXPECT_TRUE(full.fullChroma);
           EXPECT_EQ(full.tableScale, 0);
@@ -132,9 +135,9 @@ TEST(BestSearch, FullChromaOnlyFromQualityNinetyAndOnlyWhenItFits) {
     int64_t fullExtra;  // how much larger a 4:4:4 file is
     bool expectFull;
   } cases[] = {
-      {Smooth(TableScaleOfQuality(80)), 0, false},      // below 90: never tried
-      {Smooth(TableScaleOfQuality(95)), 300, true},     // fits at 90 or more: preferred
-      {Smooth(TableScaleOfQuality(91)), 200000, false}, // would need quality below 90
+      {Smooth(TableScaleOfQuality(80)), 0, false},       // below 90: never tried
+      {Smooth(TableScaleOfQuality(95)), 300, true},      // fits at 90 or more: preferred
+      {Smooth(TableScaleOfQuality(91)), 200000, false},  // would need quality below 90
   };
   for (const Case& c : cases) {
     FakeEncoder fake{[&](double s, bool full) { return Smooth(s) + (full ? c.fullExtra : 0); }};

@@ -1,7 +1,7 @@
-#include "saving/EntryDetails.h"
-#include "config/RulesFile.h"
-
 #include <gtest/gtest.h>
+
+#include "config/RulesFile.h"
+#include "saving/EntryDetails.h"
 
 namespace kv {
 namespace {
@@ -48,7 +48,10 @@ TEST(ComposeEntryName, AnswersOfTheClubTemplate) {
       {{"1234", "-0", "Red rose"}, -1, "1234_-0_Red_rose", true},
       {{"1234", "2147483647", "R"}, 0, "1234_2147483647_R", true},
       {{"1234", "2147483648", "R"}, 0, "Value for \"Entry number\" not a number", false},
-      {{"1234", "99999999999999999999999", "R"}, 0, "Value for \"Entry number\" not a number", false},
+      {{"1234", "99999999999999999999999", "R"},
+       0,
+       "Value for \"Entry number\" not a number",
+       false},
       {{"1234", "$1F", "R"}, 0, "Value for \"Entry number\" not a number", false},
       {{"1234", "0x1F", "R"}, 0, "Value for \"Entry number\" not a number", false},
       {{"1234", "1 2", "R"}, 0, "Value for \"Entry number\" not a number", false},
@@ -59,7 +62,7 @@ TEST(ComposeEntryName, AnswersOfTheClubTemplate) {
       {{"", "07", "Red rose"}, 2, "Value for \"Member number\" missing", false},
       // The first row with an error is reported, whatever the later rows hold.
       {{"", "x", ""}, 2, "Value for \"Member number\" missing", false},
-      {{"1234", "07"}, 2, "Value for \"Title\" missing", false},  // no answer counts as empty
+      {{"1234", "07"}, 2, "Value for \"Title\" missing", false},    // no answer counts as empty
       {{"12 34", "07", "Red rose"}, 2, "12_34_07_Red_rose", true},  // the member box is changed too
       {{"1234", "07", "Red/rose"}, 2, "File name \"1234_07_Red/rose.jpg\"" + Forbidden, false},
       {{"1234", "07", "a\\b"}, 2, "File name \"1234_07_a\\b.jpg\"" + Forbidden, false},
@@ -131,7 +134,8 @@ TEST(ComposeEntryName, NoTemplateAndParameterErrors) {
   EXPECT_EQ(r.message, "Parameter error");
   // Rows before it are checked first.
   s.FieldOrder = {1, -1, 0, -1, -1, -1, -1, -1, -1, -1};
-  EXPECT_EQ(ComposeEntryName(s, {"x", "", "1234"}).message, "Value for \"Entry number\" not a number");
+  EXPECT_EQ(ComposeEntryName(s, {"x", "", "1234"}).message,
+            "Value for \"Entry number\" not a number");
   s.FieldOrder[0] = -1;
   EXPECT_EQ(ComposeEntryName(s, {"", "x", ""}).message, "Parameter error");
 }
@@ -142,7 +146,7 @@ TEST(ComposeEntryName, DefinitionsTheTemplateDoesNotUseMakeNoRow) {
   struct Case {
     std::vector<std::string> fields;  // definitions, in file order
     std::vector<std::string> answers;
-    std::string expected;             // the name, or the error box text
+    std::string expected;  // the name, or the error box text
   } cases[] = {
       {{"#M = Member number : #member", "#N = Entry number : #number/2", "#T = Title : #title",
         "#C = Section : OPEN,NATURE"},
@@ -318,8 +322,8 @@ TEST(EntryForm, YearAndMonthPreselectionInDecember) {
       {"Year", "2011,2012,2013", 1},
       {"Competition YEAR", "2012,2011,2012", 2},  // the last match wins
       {"Year", "2011,2012,x,2012", 3},
-      {"Year", "2011,2013", 0},                   // no match: the first stays
-      {"Year", "2011, 2012 ", 1},                 // pieces are trimmed before comparing
+      {"Year", "2011,2013", 0},    // no match: the first stays
+      {"Year", "2011, 2012 ", 1},  // pieces are trimmed before comparing
       {"Month", "DEC,JAN,FEB", 1},
       {"Month", "dec,jan,feb", 1},  // compared in capitals
       {"Month", "12,1,2", 1},

@@ -1,7 +1,5 @@
 // The camera's data in an entry by the club's rule: which loaded files may still be copied, the
 // markers each rule writes (and GPS never among them), and the size search counting them.
-#include "saving/EntryMetadata.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "imaging/ColourProfile.h"
 #include "imaging/JpegMarkers.h"
 #include "platform/Files.h"
+#include "saving/EntryMetadata.h"
 #include "saving/EntryWriter.h"
 
 namespace kv {
@@ -96,7 +95,8 @@ class EntryMarkersTest : public ::testing::Test {
     return test::MarkersOf(ReadAll(path));
   }
   static int Count(const std::vector<test::Marker>& markers, int code) {
-    return int(std::count_if(markers.begin(), markers.end(), [&](const auto& m) { return m.first == code; }));
+    return int(std::count_if(markers.begin(), markers.end(),
+                             [&](const auto& m) { return m.first == code; }));
   }
   std::filesystem::path dir_;
 };
@@ -161,10 +161,12 @@ TEST_F(EntryMarkersTest, KeptMetadataCountsInTheSizeLimit) {
   const int limit = 80;
   const std::string path = (dir_ / "big.jpg").string();
   const EntryFileResult kept =
-      SaveEntryFile(picture, false, "s.jpg", path, limit, MarkersForEntry(source, MetadataRule::Keep, false, 400, 300));
+      SaveEntryFile(picture, false, "s.jpg", path, limit,
+                    MarkersForEntry(source, MetadataRule::Keep, false, 400, 300));
   EXPECT_LE(FileSizeKb(path), limit);
   EXPECT_EQ(Count(test::MarkersOf(ReadAll(path)), 0xE1), 1);
-  const EntryFileResult bare = SaveEntryFile(picture, false, "s.jpg", (dir_ / "bare.jpg").string(), limit);
+  const EntryFileResult bare =
+      SaveEntryFile(picture, false, "s.jpg", (dir_ / "bare.jpg").string(), limit);
   EXPECT_LT(kept.quality, bare.quality) << "the kept block leaves less room for the picture";
 }
 

@@ -1,6 +1,5 @@
-#include "saving/EntryWriter.h"
-
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,14 +11,13 @@
 #include <fstream>
 #include <random>
 
-#include <jpeglib.h>
-
 #include "PhotoLike.h"
 #include "TestFolder.h"
 #include "imaging/JpegCodec.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "saving/BestWriter.h"
+#include "saving/EntryWriter.h"
 
 namespace kv {
 namespace {
@@ -44,7 +42,9 @@ Decoded DecodeAll(const std::vector<uint8_t>& bytes) {
   jpeg_decompress_struct cinfo;
   DecodeError err;
   cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<DecodeError*>(c->err)->jump, 1); };
+  err.pub.error_exit = [](j_common_ptr c) {
+    std::longjmp(reinterpret_cast<DecodeError*>(c->err)->jump, 1);
+  };
   err.pub.emit_message = [](j_common_ptr c, int level) {
     if (level < 0) std::longjmp(reinterpret_cast<DecodeError*>(c->err)->jump, 1);  // corrupt data
   };
@@ -70,9 +70,7 @@ Decoded DecodeAll(const std::vector<uint8_t>& bytes) {
 
 class EntryWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test::FreshTestFolder("kv-saving");
-  }
+  void SetUp() override { dir_ = test::FreshTestFolder("kv-saving"); }
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<uint8_t> Bytes(const std::string& name) const { return ReadFileBytes(Path(name)); }
@@ -81,7 +79,8 @@ class EntryWriterTest : public ::testing::Test {
   }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -233,7 +232,8 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
   }
   EXPECT_EQ(Bytes("entry.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(Bytes("source.jpg"), EncodeJpeg(picture, 80));
-  EXPECT_EQ(Files(), (std::vector<std::string>{"entry.jpg", "source.jpg"})) << "no temporary file stays";
+  EXPECT_EQ(Files(), (std::vector<std::string>{"entry.jpg", "source.jpg"}))
+      << "no temporary file stays";
 }
 
 TEST_F(EntryWriterTest, PictureFittedToNothingNamesThePicture) {
@@ -242,9 +242,10 @@ TEST_F(EntryWriterTest, PictureFittedToNothingNamesThePicture) {
     CheckFitsWithinLimits(Path("thin.bmp"), 1, 65500, 1024, 768);
     ADD_FAILURE() << "fits";
   } catch (const KvError& e) {
-    EXPECT_EQ(std::string(e.what()), "The picture \"" + Path("thin.bmp") +
-                                         "\": cannot be fitted within the limits of 1024 x 768 "
-                                         "pixels (it is 1 x 65500): its shape rounds one side to 0 pixels");
+    EXPECT_EQ(std::string(e.what()),
+              "The picture \"" + Path("thin.bmp") +
+                  "\": cannot be fitted within the limits of 1024 x 768 "
+                  "pixels (it is 1 x 65500): its shape rounds one side to 0 pixels");
   }
   EXPECT_NO_THROW(CheckFitsWithinLimits(Path("p.bmp"), 3, 3000, 1024, 768));
   // Whatever path led to an empty picture, the save names the picture, not the entry.
@@ -260,7 +261,8 @@ TEST_F(EntryWriterTest, PictureFittedToNothingNamesThePicture) {
 }
 
 TEST(EntryLines, ProgramTexts) {
-  EXPECT_EQ(TrialLine("1234_07_Red_rose.jpg", 290, 90), "FILE \"1234_07_Red_rose.jpg\" SAVED 290 kb, q= 90");
+  EXPECT_EQ(TrialLine("1234_07_Red_rose.jpg", 290, 90),
+            "FILE \"1234_07_Red_rose.jpg\" SAVED 290 kb, q= 90");
   EXPECT_EQ(SavedLine("a b.jpg", 99), "FILE SAVED AS \"a b.jpg\" 99 kb");
   EXPECT_EQ(CopyLine("a.jpg"), "FILE COPIED TO \"a.jpg\"");
   EXPECT_EQ(OverwriteQuestion("1234_07_Red_rose"), "OK to overwrite file 1234_07_Red_rose.jpg?");
@@ -312,7 +314,8 @@ TEST_F(EntryWriterTest, BestQualityKeepsTheFinestBaselineFileWithinTheLimit) {
               std::string::npos);
     EXPECT_EQ(r.statusLine, SavedLine("entry.jpg", r.kb));
   }
-  const EntryFileResult tiny = SaveEntryFile(picture, false, Path("a.jpg"), Path("tiny.jpg"), 1, true);
+  const EntryFileResult tiny =
+      SaveEntryFile(picture, false, Path("a.jpg"), Path("tiny.jpg"), 1, true);
   EXPECT_FALSE(tiny.conforms);
   EXPECT_EQ(tiny.quality, 1);
   EXPECT_EQ(tiny.overLimitMessage, OverLimitMessage("tiny.jpg", tiny.kb, 1));

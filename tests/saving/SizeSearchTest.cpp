@@ -1,10 +1,10 @@
-#include "saving/SizeSearch.h"
-
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 #include <vector>
+
+#include "saving/SizeSearch.h"
 
 namespace kv {
 namespace {
@@ -14,7 +14,9 @@ struct Trial {
   int64_t kb;
   bool operator==(const Trial&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Trial& t) { return os << "q" << t.q << ":" << t.kb; }
+std::ostream& operator<<(std::ostream& os, const Trial& t) {
+  return os << "q" << t.q << ":" << t.kb;
+}
 
 // Runs the search over a scripted size function and records every encoding and every logged trial.
 struct SearchRun {
@@ -28,7 +30,9 @@ struct SearchRun {
           encoded.push_back({q, kb});
           return kb;
         },
-        [&](int q, int64_t kb) { logged.push_back({q, kb}); });
+        [&](int q, int64_t kb) {
+          logged.push_back({q, kb});
+        });
   }
 };
 
@@ -58,9 +62,15 @@ TEST(SearchQuality, ScriptedSequences) {
       {"exactly 0.95 L raises, by 3 below 1.1 s", 300, {{80, 285}, {83, 299}}, {80, 83}},
       {"L exactly 1.1 s raises by 5", 110, {{80, 100}, {85, 111}, {84, 108}}, {80, 85, 84}},
       {"raising trial at L is kept", 100, {{80, 50}, {85, 100}}, {80, 85}},
-      {"raising trial above L turns to lowering", 100, {{80, 50}, {85, 101}, {84, 99}}, {80, 85, 84}},
+      {"raising trial above L turns to lowering",
+       100,
+       {{80, 50}, {85, 101}, {84, 99}},
+       {80, 85, 84}},
       {"lowering trial exactly at L goes on", 100, {{80, 120}, {75, 100}, {74, 98}}, {80, 75, 74}},
-      {"step 2 from 1.05 L, 5 from 1.1 L", 20, {{80, 21}, {78, 22}, {73, 20}, {72, 19}}, {80, 78, 73, 72}},
+      {"step 2 from 1.05 L, 5 from 1.1 L",
+       20,
+       {{80, 21}, {78, 22}, {73, 20}, {72, 19}},
+       {80, 78, 73, 72}},
       {"just below 1.05 L steps by 1", 100, {{80, 104}, {79, 99}}, {80, 79}},
       {"just below 1.1 L steps by 2", 100, {{80, 109}, {78, 99}}, {80, 78}},
   };
@@ -92,7 +102,15 @@ TEST(SearchQuality, AtOrAbove95LowersByOne) {
     std::vector<int> qualities;
   } cases[] = {
       // Far above the limit at 100, yet one step at a time while the quality is 95 or more.
-      {{{80, 10}, {85, 10}, {90, 10}, {95, 10}, {100, 500}, {99, 500}, {98, 500}, {97, 500}, {96, 500}},
+      {{{80, 10},
+        {85, 10},
+        {90, 10},
+        {95, 10},
+        {100, 500},
+        {99, 500},
+        {98, 500},
+        {97, 500},
+        {96, 500}},
        {80, 85, 90, 95, 100, 99, 98, 97, 96, 95}},
       {{{80, 10}, {85, 10}, {90, 10}, {95, 500}, {94, 500}, {89, 50}}, {80, 85, 90, 95, 94, 89}},
   };
@@ -137,7 +155,8 @@ TEST(SearchQuality, BoundsHoldForAnySizeFunction) {
     std::map<int, int64_t> sizes;
     const bool monotone = round % 2 == 0;
     for (int q = 1; q <= 100; ++q)
-      sizes[q] = monotone ? (int64_t(rng() % 20) + q * (limit / 40 + 1)) : int64_t(rng() % (3 * limit + 2));
+      sizes[q] = monotone ? (int64_t(rng() % 20) + q * (limit / 40 + 1))
+                          : int64_t(rng() % (3 * limit + 2));
     SearchRun run(limit, [&](int q) {
       EXPECT_GE(q, 1);
       EXPECT_LE(q, 100);

@@ -379,7 +379,8 @@ TEST_F(SettingsPage, BestQualityBoxSitsBelowTheStartUpBoxAndRoundTrips) {
     bool before, tick;
     int result;
     bool after;
-  } cases[] = {{"banner", false, true, 1, true}, {"setup", true, false, 1, false},
+  } cases[] = {{"banner", false, true, 1, true},
+               {"setup", true, false, 1, false},
                {"setup", false, true, 2, false},  // cancel keeps the old choice
                {"banner", true, true, 1, true}};
   for (const Case& c : cases) {

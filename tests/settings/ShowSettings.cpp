@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <string>
 
-#include "forms/MainForm.h"
-#include "forms/Windows.h"
 #include "config/RulesFile.h"
 #include "config/SettingsForm.h"
 #include "dialogs/HelpPage.h"
+#include "forms/MainForm.h"
+#include "forms/Windows.h"
 #include "platform/Pointer.h"
 
 int main(int argc, char** argv) {

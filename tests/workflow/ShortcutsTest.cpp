@@ -247,7 +247,8 @@ TEST_F(Shortcuts, FullScreenViewsNeedAPicture) {
   Key(Qt::Key_F);
   Key(Qt::Key_P);
   EXPECT_EQ(views, (std::vector<std::string>{"Full", "Pixels"}));
-  EXPECT_EQ(pointerAtModal, (std::vector<PointerShape>{PointerShape::Default, PointerShape::Default}));
+  EXPECT_EQ(pointerAtModal,
+            (std::vector<PointerShape>{PointerShape::Default, PointerShape::Default}));
   EXPECT_EQ(State().Step, 2);
 }
 

@@ -1,7 +1,4 @@
 // The command-line tokenizer, the shell-link reading and the date defaults of the start-up.
-#include "TestFolder.h"
-#include "core/StartupPicture.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +6,8 @@
 #include <fstream>
 
 #include "LinkFile.h"
+#include "TestFolder.h"
+#include "core/StartupPicture.h"
 #include "core/WorkState.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -24,16 +23,16 @@ struct TokenCase {
 
 TEST(GetStartupPicture, TakesOneTokenPerCall) {
   const TokenCase cases[] = {
-      {"both quoted", "\"/opt/kv/kestrovane\" \"/home/ann/My Pictures/rose.jpg\"", "/opt/kv/kestrovane",
-       "/home/ann/My Pictures/rose.jpg", ""},
+      {"both quoted", "\"/opt/kv/kestrovane\" \"/home/ann/My Pictures/rose.jpg\"",
+       "/opt/kv/kestrovane", "/home/ann/My Pictures/rose.jpg", ""},
       {"unquoted", "/opt/kv/kestrovane /pics/rose.jpg", "/opt/kv/kestrovane", "/pics/rose.jpg", ""},
-      {"blank in an unquoted path", "/opt/kv/kestrovane /My Pictures/rose.jpg", "/opt/kv/kestrovane",
-       "/My", "Pictures/rose.jpg"},
+      {"blank in an unquoted path", "/opt/kv/kestrovane /My Pictures/rose.jpg",
+       "/opt/kv/kestrovane", "/My", "Pictures/rose.jpg"},
       {"quoted alone", "\"/opt/kv/kestrovane\"", "/opt/kv/kestrovane", "", ""},
       {"missing closing quote", "\"/opt/kv/kestrovane\" \"/pics/rose.jpg", "/opt/kv/kestrovane", "",
        "pics/rose.jpg"},
-      {"extra blanks and controls trimmed", "  \"/p/kv\"   \"/pics/a b.jpg\" \t\r\n",
-       "", "/p/kv", "\"/pics/a b.jpg\""},
+      {"extra blanks and controls trimmed", "  \"/p/kv\"   \"/pics/a b.jpg\" \t\r\n", "", "/p/kv",
+       "\"/pics/a b.jpg\""},
       {"a quote followed by a blank at once ends an empty token",
        "\"/p/kv\" \" /pics/x.jpg\" \"second\"", "/p/kv", "", "/pics/x.jpg\" \"second\""},
       {"empty quotes", "\"\" \"/pics/x.jpg\"", "", "/pics/x.jpg", ""},
@@ -56,7 +55,8 @@ TEST(StartupPictureFrom, TheArgumentVectorGivesTheFirstArgumentAsGiven) {
     std::vector<std::string> arguments;
     std::string picture;
   } cases[] = {
-      {"double quotes and blanks in a path", {"/p/kv", "/photos/Club \"Night\" entry.jpg"},
+      {"double quotes and blanks in a path",
+       {"/p/kv", "/photos/Club \"Night\" entry.jpg"},
        "/photos/Club \"Night\" entry.jpg"},
       {"a path ending in a quote", {"/p/kv", "/photos/say \"hi\""}, "/photos/say \"hi\""},
       {"blanks kept at both ends", {"/p/kv", " /a b.jpg "}, " /a b.jpg "},
@@ -81,25 +81,25 @@ TEST(LocalPathOfArgument, FileUrisBecomePathsAndTheRestStaysAsGiven) {
       {"FILE:///home/ann/rose.jpg", "/home/ann/rose.jpg"},
       {"file://localhost/home/ann/rose.jpg", "/home/ann/rose.jpg"},
       {"file:///fotos/No%C3%ABl%20%C3%A9t%C3%A9.jpg", "/fotos/Noël été.jpg"},
-      {"file:///a/%zz%4", "/a/%zz%4"},  // not an escape: kept
+      {"file:///a/%zz%4", "/a/%zz%4"},                                   // not an escape: kept
       {"file://server/share/rose.jpg", "file://server/share/rose.jpg"},  // another computer's
       {"/home/ann/file:///rose.jpg", "/home/ann/file:///rose.jpg"},
       {"/home/ann/Red%20rose.jpg", "/home/ann/Red%20rose.jpg"},  // a path is never decoded
       {"rose.jpg", "rose.jpg"},
       {"", ""},
   };
-  for (const auto& [argument, path] : cases) EXPECT_EQ(LocalPathOfArgument(argument), path) << argument;
+  for (const auto& [argument, path] : cases)
+    EXPECT_EQ(LocalPathOfArgument(argument), path) << argument;
 }
 
 class LinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = test::FreshTestFolder("kv-link");
-  }
+  void SetUp() override { dir_ = test::FreshTestFolder("kv-link"); }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
   }
   std::filesystem::path dir_;
@@ -137,7 +137,7 @@ TEST_F(LinkTest, ReadsStayInsideTheFileAndTheBuffer) {
   std::vector<uint8_t> longTarget = ShellLinkBytes(std::string(300, 'p'), 10);
   std::vector<uint8_t> unended = ShellLinkBytes("/x/abc.jpg", 10);
   unended.resize(unended.size() - 4 - 2);  // cut after the path's last byte: no NUL, no suffix
-  std::vector<uint8_t> text(300, 'x');  // n = m = 0x7878: offsets far past the end
+  std::vector<uint8_t> text(300, 'x');     // n = m = 0x7878: offsets far past the end
   std::vector<uint8_t> pastEnd = ShellLinkBytes("/x/abc.jpg", 10);
   Put16(pastEnd, 78 + 10 + 16, 0xFFFF);
   struct Case {
@@ -153,7 +153,8 @@ TEST_F(LinkTest, ReadsStayInsideTheFileAndTheBuffer) {
       {"not a shell link", text, ""},
       {"base path offset past the end", pastEnd, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ReadLinkTarget(Write("t.lnk", c.bytes)), c.target) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(ReadLinkTarget(Write("t.lnk", c.bytes)), c.target) << c.name;
 }
 
 TEST_F(LinkTest, ALinkThatCannotBeOpenedNamesTheFile) {

@@ -19,7 +19,8 @@ TEST_F(Startup, WithoutAnyFileTheSettingsPageAsksInA400Window) {
   EXPECT_FALSE(s.SettingsValid);
   EXPECT_EQ(s.UserDataPath, userDataPath);
   ASSERT_EQ(settingsPageBounds.size(), 1u);
-  EXPECT_EQ(settingsPageBounds[0], QRect(600, 400, 400, 400)) << "centred on the 1600 x 1200 screen";
+  EXPECT_EQ(settingsPageBounds[0], QRect(600, 400, 400, 400))
+      << "centred on the 1600 x 1200 screen";
   EXPECT_EQ(MainForm().geometry(), QRect(480, 220, 640, 700)) << "30 higher than at set-up";
   EXPECT_EQ(s.Step, 1);
   EXPECT_TRUE(MainForm().Button1->isHidden());
@@ -32,8 +33,9 @@ TEST_F(Startup, WithoutAnyFileTheSettingsPageAsksInA400Window) {
 
 TEST_F(Startup, RulesAndUserDataFilesAreRead) {
   WriteText(rulesPath, std::string(kCompleteRules) + "");
-  WriteText(userDataPath,
-            "KESTROVANE DATA\r\nwidth <= 640 pixels\r\nshow setup page = false\r\nEND OF USER DATA\r\n");
+  WriteText(
+      userDataPath,
+      "KESTROVANE DATA\r\nwidth <= 640 pixels\r\nshow setup page = false\r\nEND OF USER DATA\r\n");
   Start();
   EXPECT_EQ(State().WidthLimit, 640) << "the user's own limit wins";
   EXPECT_EQ(State().DefaultWidthLimit, 400);
@@ -53,13 +55,16 @@ struct PageCase {
   bool pageShown;
   int step;
 };
-void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SettingsPageRule : public WorkflowTest, public ::testing::WithParamInterface<PageCase> {};
 
 TEST_P(SettingsPageRule, PageAndStep) {
   const PageCase& c = GetParam();
-  WriteText(rulesPath, c.completeRules ? kCompleteRules : "width <= 400 pixels\nheight <= 300 pixels\n");
+  WriteText(rulesPath,
+            c.completeRules ? kCompleteRules : "width <= 400 pixels\nheight <= 300 pixels\n");
   WriteText(userDataPath, std::string("KESTROVANE DATA\r\nshow setup page = ") +
                               (c.showSetupPage ? "true" : "false") + "\r\nEND OF USER DATA\r\n");
   std::vector<std::string> args;
@@ -81,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PageCase{"complete_hidden", true, false, PageCase::None, false, 1},
                       PageCase{"complete_shown", true, true, PageCase::None, true, 1},
                       PageCase{"picture_skips_page", true, true, PageCase::Picture, false, 2},
-                      PageCase{"missing_picture_does_not_skip", true, true, PageCase::Missing, true, 1},
+                      PageCase{"missing_picture_does_not_skip", true, true, PageCase::Missing, true,
+                               1},
                       PageCase{"incomplete_shows_page_and_loads_nothing", false, false,
                                PageCase::Picture, true, 1}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -94,7 +100,8 @@ TEST_F(Startup, PictureOnTheCommandLineLoadsIntoStepTwo) {
   const std::string loadLine =
       "FILE \"ROSE.JPG\" LOADED " + std::to_string(kb) + " kb (300x200) WITHIN SIZE LIMITS";
   EXPECT_EQ(Status(), loadLine);
-  EXPECT_NE(s.LogText.find("Loading ROSE.JPG\r\n" + loadLine + "\r\n"), std::string::npos) << s.LogText;
+  EXPECT_NE(s.LogText.find("Loading ROSE.JPG\r\n" + loadLine + "\r\n"), std::string::npos)
+      << s.LogText;
   EXPECT_EQ(s.Step, 2);
   EXPECT_EQ(MainForm().Button3->geometry(), QRect(530, 15, 80, 25));
   EXPECT_EQ(s.PicturePath, path);
@@ -114,7 +121,8 @@ TEST_F(Startup, ShellLinkOnTheCommandLineLoadsItsTarget) {
   StartComplete({link});
   EXPECT_EQ(State().Step, 2);
   EXPECT_EQ(State().PicturePath, target);
-  EXPECT_EQ(Status().rfind("FILE \"été rose.bmp\" LOADED 29 kb (120x80) WITHIN", 0), 0u) << Status();
+  EXPECT_EQ(Status().rfind("FILE \"été rose.bmp\" LOADED 29 kb (120x80) WITHIN", 0), 0u)
+      << Status();
 }
 
 // Problems with the start-up picture: each is reported (or silently ignored) and the window is left
@@ -125,7 +133,9 @@ struct ProblemCase {
   std::string illegal;        // expected "Illegal file" path, empty when none
   std::string standardError;  // start of the standard error box text, empty when none
 };
-void PrintTo(const ProblemCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProblemCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StartupProblem : public WorkflowTest, public ::testing::WithParamInterface<ProblemCase> {};
 
@@ -155,34 +165,45 @@ TEST_P(StartupProblem, ReportedAndStepOne) {
 INSTANTIATE_TEST_SUITE_P(
     Startup, StartupProblem,
     ::testing::Values(
-        ProblemCase{"png", [](WorkflowTest& t, const std::string&) {
+        ProblemCase{"png",
+                    [](WorkflowTest& t, const std::string&) {
                       return t.WriteBytes("rose.png", {0x89, 'P', 'N', 'G'});
-                    }, "rose.png", ""},
-        ProblemCase{"jpeg_extension", [](WorkflowTest& t, const std::string&) {
-                      return t.WriteJpeg("rose.jpeg", 20, 20);
-                    }, "rose.jpeg", ""},
-        ProblemCase{"broken_jpeg", [](WorkflowTest& t, const std::string&) {
+                    },
+                    "rose.png", ""},
+        ProblemCase{
+            "jpeg_extension",
+            [](WorkflowTest& t, const std::string&) { return t.WriteJpeg("rose.jpeg", 20, 20); },
+            "rose.jpeg", ""},
+        ProblemCase{"broken_jpeg",
+                    [](WorkflowTest& t, const std::string&) {
                       auto bytes = EncodeJpeg(Pattern(200, 200), 90);
                       bytes.resize(400);
                       return t.WriteBytes("broken.jpg", bytes);
-                    }, "", "Cannot read picture file "},
-        ProblemCase{"text_as_bmp", [](WorkflowTest& t, const std::string&) {
+                    },
+                    "", "Cannot read picture file "},
+        ProblemCase{"text_as_bmp",
+                    [](WorkflowTest& t, const std::string&) {
                       return t.WriteBytes("notes.bmp", {'h', 'i'});
-                    }, "", "Cannot read picture file "},
-        ProblemCase{"link_to_png", [](WorkflowTest& t, const std::string& dir) {
+                    },
+                    "", "Cannot read picture file "},
+        ProblemCase{"link_to_png",
+                    [](WorkflowTest& t, const std::string& dir) {
                       auto& p = t;
                       p.WriteBytes("rose.png", {0x89, 'P', 'N', 'G'});
                       return p.WriteBytes("rose.lnk", ShellLinkBytes(dir + "rose.png", 300));
-                    }, "rose.png", ""},
-        ProblemCase{"link_cannot_be_opened", [](WorkflowTest&, const std::string& dir) {
-                      return dir + "gone.lnk";
-                    }, "", "Cannot read shortcut file "},
-        ProblemCase{"short_link", [](WorkflowTest& t, const std::string&) {
+                    },
+                    "rose.png", ""},
+        ProblemCase{"link_cannot_be_opened",
+                    [](WorkflowTest&, const std::string& dir) { return dir + "gone.lnk"; }, "",
+                    "Cannot read shortcut file "},
+        ProblemCase{"short_link",
+                    [](WorkflowTest& t, const std::string&) {
                       return t.WriteBytes("short.lnk", std::vector<uint8_t>(60, 1));
-                    }, "", ""},
-        ProblemCase{"missing_picture", [](WorkflowTest&, const std::string& dir) {
-                      return dir + "gone.jpg";
-                    }, "", ""}),
+                    },
+                    "", ""},
+        ProblemCase{"missing_picture",
+                    [](WorkflowTest&, const std::string& dir) { return dir + "gone.jpg"; }, "",
+                    ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, CloseWritesTheUserDataFileWithTheLog) {
@@ -244,15 +265,16 @@ TEST_F(Startup, PictureOnTheCommandLineThatIsAPipeIsRefusedAtOnce) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   StartComplete({pipe});
   ASSERT_EQ(standardErrors.size(), 1u);
-  EXPECT_EQ(standardErrors[0],
-            "Cannot read picture file \"" + pipe + "\": it is a named pipe (FIFO), not a regular file");
+  EXPECT_EQ(standardErrors[0], "Cannot read picture file \"" + pipe +
+                                   "\": it is a named pipe (FIFO), not a regular file");
   EXPECT_EQ(State().Step, 1);
 }
 
 TEST_F(Startup, WithoutAnAppDataFolderItSaysSoOnceAndRunsWithoutUserData) {
   const std::string blocker = WriteText(Path("plain-file"), "x");
   const std::string saved = std::getenv("XDG_CONFIG_HOME");
-  ::setenv("XDG_CONFIG_HOME", (blocker + "/cfg").c_str(), 1);  // a folder under a file cannot be made
+  ::setenv("XDG_CONFIG_HOME", (blocker + "/cfg").c_str(),
+           1);  // a folder under a file cannot be made
   WriteText(rulesPath, kCompleteRules);
   Start();
   ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);

@@ -32,16 +32,15 @@ TEST_F(StepActions, LoadingReportsTheLoadLineAndConformity) {
     int width, height;
     bool jpeg;
     bool within;
-  } cases[] = {{"rose.jpg", 300, 200, true, true},
-               {"edge.jpg", 400, 300, true, true},
-               {"wide.JPG", 401, 300, true, false},
-               {"tall.jpg", 40, 301, true, false},
-               {"small.Bmp", 120, 80, false, true},
-               {"heavy.bmp", 300, 300, false, false},  // 264 kb
-               {"ünïcode name.jpg", 50, 50, true, true}};
+  } cases[] = {
+      {"rose.jpg", 300, 200, true, true},      {"edge.jpg", 400, 300, true, true},
+      {"wide.JPG", 401, 300, true, false},     {"tall.jpg", 40, 301, true, false},
+      {"small.Bmp", 120, 80, false, true},     {"heavy.bmp", 300, 300, false, false},  // 264 kb
+      {"ünïcode name.jpg", 50, 50, true, true}};
   for (const auto& c : cases) {
     SetStep(StepRow::Step1Complete);
-    const std::string path = c.jpeg ? WriteJpeg(c.name, c.width, c.height) : WriteBmp(c.name, c.width, c.height);
+    const std::string path =
+        c.jpeg ? WriteJpeg(c.name, c.width, c.height) : WriteBmp(c.name, c.width, c.height);
     const int64_t kb = (int64_t(std::filesystem::file_size(path)) + 1023) / 1024;
     LoadWithDialog(path);
     const WorkState& s = State();
@@ -165,11 +164,12 @@ TEST_F(StepActions, CropWithASelectionThenFit) {
     Rect rect;
     int wantWidth, wantHeight;
     bool cropped;
-  } cases[] = {{"selection", 300, 200, true, {10, 20, 110, 70}, 100, 50, true},
-               {"empty rectangle counts as none", 300, 200, true, {10, 20, 10, 70}, 300, 200, false},
-               {"no selection, within limits", 300, 200, false, {0, 0, 300, 200}, 300, 200, false},
-               {"no selection, oversized", 500, 300, false, {0, 0, 500, 300}, 400, 240, false},
-               {"selection, then fitted", 900, 600, true, {100, 0, 900, 600}, 400, 300, true}};
+  } cases[] = {
+      {"selection", 300, 200, true, {10, 20, 110, 70}, 100, 50, true},
+      {"empty rectangle counts as none", 300, 200, true, {10, 20, 10, 70}, 300, 200, false},
+      {"no selection, within limits", 300, 200, false, {0, 0, 300, 200}, 300, 200, false},
+      {"no selection, oversized", 500, 300, false, {0, 0, 500, 300}, 400, 240, false},
+      {"selection, then fitted", 900, 600, true, {100, 0, 900, 600}, 400, 300, true}};
   for (const auto& c : cases) {
     SetStep(StepRow::Step1Complete);
     const Bitmap loaded = LoadBmp("c.bmp", c.width, c.height);
@@ -220,9 +220,10 @@ TEST_F(StepActions, PictureThatCannotBeFittedStaysInStepThree) {
   standardErrors.clear();
   Click(MainForm().Button1);  // step 3: no crop
   ASSERT_EQ(standardErrors.size(), 1u);
-  EXPECT_EQ(standardErrors[0], "The picture \"" + Path("thin.bmp") +
-                                   "\": cannot be fitted within the limits of 400 x 300 pixels (it is "
-                                   "1 x 1000): its shape rounds one side to 0 pixels");
+  EXPECT_EQ(standardErrors[0],
+            "The picture \"" + Path("thin.bmp") +
+                "\": cannot be fitted within the limits of 400 x 300 pixels (it is "
+                "1 x 1000): its shape rounds one side to 0 pixels");
   EXPECT_EQ(State().Step, 3);
   EXPECT_EQ(Work().Width(), 1);
   EXPECT_EQ(Work().Height(), 1000);
@@ -230,7 +231,8 @@ TEST_F(StepActions, PictureThatCannotBeFittedStaysInStepThree) {
 
 TEST_F(StepActions, BothSharpeningLevelsUseTheDiagonalRadius) {
   StartComplete();
-  State().WidthLimit = State().HeightLimit = 3000;  // a radius large enough to tell the levels apart
+  State().WidthLimit = State().HeightLimit =
+      3000;  // a radius large enough to tell the levels apart
   LoadBmp("s.bmp", 1500, 1000);
   Click(MainForm().Button1);
   Click(MainForm().Button1);
@@ -258,7 +260,9 @@ struct BackCase {
   bool afterSave;
   bool restored;
 };
-void PrintTo(const BackCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const BackCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class BackInStepFive : public StepActions, public ::testing::WithParamInterface<BackCase> {};
 

@@ -3,10 +3,10 @@
 // file that the test writes in private folders, with pictures the test writes too. Every modal
 // window goes through the scripted seam; the settings page, the help page and the full-screen view
 // are recorded by kind, with the main window's bounds at the time.
-#include <QMessageBox>
-#include <QTest>
 #include <unistd.h>
 
+#include <QMessageBox>
+#include <QTest>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "GuiFixture.h"
-#include "TestFolder.h"
 #include "TestFiles.h"
+#include "TestFolder.h"
 #include "app/Startup.h"
 #include "app/StepBar.h"
 #include "config/SettingsForm.h"
@@ -94,7 +94,8 @@ class WorkflowTest : public GuiTest {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::string WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) const {
     const std::string path = Path(name);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
   }
   std::string WriteText(const std::string& path, const std::string& text) const {
@@ -151,7 +152,8 @@ class WorkflowTest : public GuiTest {
         if (!edit->isHidden()) edit->setText("1");
       return 6;
     });
-    SetFileDialogHandler([](const FileDialogRequest& r) -> std::optional<std::string> { return r.fileName; });
+    SetFileDialogHandler(
+        [](const FileDialogRequest& r) -> std::optional<std::string> { return r.fileName; });
   }
   std::string Status() const { return MainForm().StatusText(); }
   Bitmap& Work() { return *State().WorkBitmap; }
