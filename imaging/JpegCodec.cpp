@@ -1,11 +1,14 @@
 #include "imaging/JpegCodec.h"
 
-#include <jerror.h>
+// libjpeg's headers want <cstdio> before them, and jerror.h after jpeglib.h.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>

@@ -1,6 +1,10 @@
 #include "saving/EntryMetadata.h"
 
+// libjpeg's headers want <cstdio> before them, and jerror.h after jpeglib.h.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include "imaging/ColourProfile.h"
 

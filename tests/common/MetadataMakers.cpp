@@ -1,9 +1,12 @@
 #include "MetadataMakers.h"
 
+// libjpeg's headers want <cstdio> before them, and jerror.h after jpeglib.h.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 #include <lcms2.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace kv::test {

@@ -1,9 +1,12 @@
 #include "PictureMakers.h"
 
+// libjpeg's headers want <cstdio> before them, and jerror.h after jpeglib.h.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 
 #include <csetjmp>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
+// libjpeg's headers want <cstdio> before them, and jerror.h after jpeglib.h.
+// clang-format off
+#include <cstdio>
 #include <jpeglib.h>
+// clang-format on
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csetjmp>
 #include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
