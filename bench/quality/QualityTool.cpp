@@ -1,6 +1,6 @@
 // Helpers for compare.sh, on binary PPM pictures:
 //   quality_tool zoneplate W H OUT.ppm        the zone plate of the aliasing figure
-//   quality_tool fit spec|best WL HL IN.ppm OUT.ppm
+//   quality_tool fit default|best WL HL IN.ppm OUT.ppm
 //                                             Kestrovane's fit (bilinear, or the Lanczos3 one)
 //   quality_tool aliasing FITTED.ppm W H      the aliasing figure of a fitted W x H zone plate
 //   quality_tool ssim A.ppm B.ppm             mean SSIM of the luma (8 x 8 windows, 4 apart),
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     } else if (what == "ssim" && argc == 4) {
       std::printf("%.5f\n", Ssim(ReadPpm(argv[2]), ReadPpm(argv[3])));
     } else {
-      std::cerr << "usage: quality_tool zoneplate W H OUT | fit spec|best WL HL IN OUT | "
+      std::cerr << "usage: quality_tool zoneplate W H OUT | fit default|best WL HL IN OUT | "
                    "aliasing FITTED W H\n";
       return 2;
     }

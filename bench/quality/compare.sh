@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Entries of the same photographs within the same limits (fit within 1400 x 1050, at most 300
 # kilobytes), made five ways, side by side in one run:
-#   spec      kestrovane-cli as it is by default (bilinear fit, default quality search)
+#   default   kestrovane-cli as it is by default (bilinear fit, default quality search)
 #   best      kestrovane-cli --best (Lanczos3 fit, finest quantisation within the limit)
 #   magick    ImageMagick: convert -resize WxH> -define jpeg:extent=LIMITkb
 #   vips      libvips: vips thumbnail, then the highest whole Q that fits, found by hand
@@ -106,10 +106,10 @@ for photo in "$WORK"/photos/*.jpg; do
   convert "$photo" -resize "${WL}x${HL}>" "$WORK/ref.ppm"
   convert "$WORK/ref.ppm" "$WORK/ref.png"
   convert "$photo" "$WORK/photo.ppm"
-  "$QT" fit spec $WL $HL "$WORK/photo.ppm" "$WORK/fit-spec.ppm"
+  "$QT" fit default $WL $HL "$WORK/photo.ppm" "$WORK/fit-default.ppm"
   "$QT" fit best $WL $HL "$WORK/photo.ppm" "$WORK/fit-best.ppm"
 
-  for mode in spec best; do
+  for mode in default best; do
     flag=(); [ "$mode" = best ] && flag=(--best)
     mkdir -p "$out/$mode"
     t0=$(now)

@@ -339,13 +339,13 @@ namespace {
 // the position, and every step of it is in the activity log.
 TEST_F(SaveEntryWindow, PhoneFileIsSavedUprightWithTheCameraDataButNoPosition) {
   State().Metadata = MetadataRule::Keep;
-  JpegSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.sample = [](int x, int y, uint8_t* rgb) { PhotoLikeSample(x, y, rgb); };
+  JpegSpec layout;
+  layout.width = 320;
+  layout.height = 240;
+  layout.sample = [](int x, int y, uint8_t* rgb) { PhotoLikeSample(x, y, rgb); };
   std::vector<Marker> markers = {ExifMarker(CameraExif(6, true))};
   for (const Marker& m : IccMarkers(DisplayP3Profile())) markers.push_back(m);
-  const std::string phone = WriteBytes("Red rose.jpg", WithMarkers(MakeJpeg(spec), markers));
+  const std::string phone = WriteBytes("Red rose.jpg", WithMarkers(MakeJpeg(layout), markers));
   LoadForSaving(phone);
   EXPECT_EQ(State().WorkBitmap->Width(), 240);
   EXPECT_EQ(State().WorkBitmap->Height(), 320);

@@ -291,8 +291,8 @@ TEST_F(EntryWriterTest, BestQualityKeepsTheFinestBaselineFileWithinTheLimit) {
   const int kb90 = int(KbOfBytes(int64_t(EncodeJpeg(picture, 90).size())));
   for (int limit : {kb90 / 3, kb90, kb90 * 3 / 2}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
-    const EntryFileResult spec =
-        SaveEntryFile(picture, false, Path("photo.jpg"), Path("spec.jpg"), limit);
+    const EntryFileResult plain =
+        SaveEntryFile(picture, false, Path("photo.jpg"), Path("plain.jpg"), limit);
     const EntryFileResult r =
         SaveEntryFile(picture, false, Path("photo.jpg"), Path("entry.jpg"), limit, true);
     EXPECT_TRUE(r.conforms);
@@ -303,7 +303,7 @@ TEST_F(EntryWriterTest, BestQualityKeepsTheFinestBaselineFileWithinTheLimit) {
     EXPECT_TRUE(DecodeAll(file).ok);
     EXPECT_TRUE(HasMarker(file, 0xC0)) << "baseline";
     EXPECT_FALSE(HasMarker(file, 0xC2)) << "not progressive";
-    EXPECT_GE(r.quality, spec.quality) << "optimised tables buy quality";
+    EXPECT_GE(r.quality, plain.quality) << "optimised tables buy quality";
     if (r.quality < 100) {
       const auto next = EncodeJpegTuned(picture, {TableScaleOfQuality(r.quality + 1), false});
       EXPECT_GT(int64_t(next.size()), int64_t(limit) * 1024) << "the next quality does not fit";
