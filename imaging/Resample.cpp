@@ -12,6 +12,16 @@ using resample_detail::Axis;
 
 namespace {
 
+// Per source line: whether some output line reads it (as either of its two neighbours).
+std::vector<char> LinesRead(const Axis& axis, int sourceLength) {
+  std::vector<char> read(size_t(sourceLength), 0);
+  for (size_t k = 0; k < axis.first.size(); ++k) {
+    read[size_t(axis.first[k])] = 1;
+    read[size_t(axis.second[k])] = 1;
+  }
+  return read;
+}
+
 // Output index k of `length` samples source position k x sourceLength / length, held at the last.
 template <class X>
 Axis PlanAxis(int sourceLength, int length) {
@@ -179,11 +189,7 @@ BasicRowStreamResampler<X>::BasicRowStreamResampler(int sourceWidth, int sourceH
   }
   rows_ = PlanAxis<X>(sourceHeight, height);
   columns_ = PlanAxis<X>(sourceWidth, width);
-  needed_.assign(size_t(sourceHeight), 0);
-  for (int i = 0; i < height; ++i) {
-    needed_[size_t(rows_.first[size_t(i)])] = 1;
-    needed_[size_t(rows_.second[size_t(i)])] = 1;
-  }
+  needed_ = LinesRead(rows_, sourceHeight);
   for (auto& row : held_) row.resize(size_t(sourceWidth) * 3);
   out_.resize(size_t(width) * 3);
 }
@@ -238,11 +244,7 @@ BasicColumnStreamResampler<X>::BasicColumnStreamResampler(int sourceWidth, int s
   }
   rows_ = PlanAxis<X>(sourceHeight, height);
   columns_ = PlanAxis<X>(sourceWidth, width);
-  needed_.assign(size_t(sourceWidth), 0);
-  for (int j = 0; j < width; ++j) {
-    needed_[size_t(columns_.first[size_t(j)])] = 1;
-    needed_[size_t(columns_.second[size_t(j)])] = 1;
-  }
+  needed_ = LinesRead(columns_, sourceWidth);
   for (auto& column : held_) column.resize(size_t(sourceHeight) * 3);
 }
 
