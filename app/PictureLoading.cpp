@@ -54,9 +54,17 @@ void LoadStartupPicture(const std::string& path) {
     ShowError("Illegal file " + path);
     return;
   }
+  // A picture that cannot be read leaves the status line as it was, not saying "Loading" for ever;
+  // the activity log keeps the attempt.
+  const std::string before = form.StatusText();
   ReportStatus("Loading " + FileNamePart(path));
-  HourGlass busy;
-  TakeLoadedPicture(path);
+  try {
+    HourGlass busy;
+    TakeLoadedPicture(path);
+  } catch (...) {
+    form.SetStatusText(before);
+    throw;
+  }
   EnterStep2();
 }
 

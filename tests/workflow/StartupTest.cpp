@@ -148,6 +148,7 @@ TEST_P(StartupProblem, ReportedAndStepOne) {
   EXPECT_EQ(S(MainForm().Label1->text()), "Load a picture file?");
   EXPECT_TRUE(Work().Empty());
   EXPECT_EQ(State().LogText.find("FILE \""), std::string::npos);
+  EXPECT_EQ(Status().find("Loading"), std::string::npos) << "no load is under way: " << Status();
   if (c.illegal.empty()) {
     EXPECT_TRUE(Errors().empty());
   } else {
