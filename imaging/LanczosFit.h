@@ -74,7 +74,12 @@ class LanczosRowStream {
   int box_ = 1, boxWidth_ = 0, boxHeight_ = 0;
   std::vector<uint32_t> sums_;   // column sums of the block row being gathered
   std::vector<uint8_t> boxRow_;  // the averaged block row
-  std::vector<int16_t> ring_;    // rows_.maxCount horizontally reduced rows, width x 3 each
+  std::vector<int16_t> planes_;  // the row being reduced, one padded plane per colour
+  size_t planeStride_ = 0;
+  std::vector<int16_t> columnWeights_;  // columns_' weights, columnStride_ per output pixel
+  int columnStride_ = 0;
+  std::vector<int16_t> ring_;  // rows_.maxCount horizontally reduced rows, width x 3 each
+  std::vector<const int16_t*> ringRows_;
   std::vector<int32_t> columnSums_;
   std::vector<uint8_t> out_;
   int pushed_ = 0, emitted_ = 0;
