@@ -39,7 +39,8 @@ double Lanczos3(double x) {
 
 int BoxFactor(int sourceWidth, int sourceHeight, int width, int height) {
   const double factor = std::min(double(sourceWidth) / width, double(sourceHeight) / height);
-  return std::max(1, int(factor / 2));
+  // A block's column sums are held in 16 bits, which 128 rows of bytes fill.
+  return std::clamp(int(factor / MinFilterReduction), 1, 128);
 }
 
 Taps PlanAxis(int sourceLength, int length) {
@@ -97,9 +98,9 @@ inline int16_t ToIntermediate(int32_t sum) {
   return int16_t(std::clamp(v, -32768, 32767));
 }
 
-// Bytes are characters, which may alias anything: without the promise the loop is not vectorised.
-void AddRow(const uint8_t* __restrict row, uint32_t* __restrict sum, size_t n) {
-  for (size_t i = 0; i < n; ++i) sum[i] += row[i];
+// Without the promise that the two do not overlap the loop is not vectorised.
+void AddRow(const int16_t* __restrict row, int16_t* __restrict sum, size_t n) {
+  for (size_t i = 0; i < n; ++i) sum[i] = int16_t(sum[i] + row[i]);
 }
 
 // One plane of 16-bit values per colour, so that a footprint's pixels of one colour lie side by
@@ -169,16 +170,19 @@ void SplitRow(const uint8_t* row, int bytesPerPixel, int n, int16_t* b, int16_t*
   SplitRow<3>(row, done, n, b, g, r);
 }
 
-// The horizontal pass over the colour planes: stride weights per output pixel (zero past its
-// count, a multiple of 8), and planes readable stride values past any footprint's start.
-void ReducePlanes(const int16_t* b, const int16_t* g, const int16_t* r, const int32_t* starts,
-                  const int16_t* weights, int stride, int width, int16_t* out) {
 #if KV_LANCZOS_SSE2
+// The horizontal pass over the colour planes, for `Vectors` x 8 weights per output pixel (zero past
+// its count), the planes readable that far past any footprint's start. The loop over the weights
+// is unrolled: it is short, and most of the work.
+template <int Vectors>
+void ReducePlanes(const int16_t* b, const int16_t* g, const int16_t* r, const int32_t* starts,
+                  const int16_t* weights, int width, int16_t* out) {
   const __m128i half = _mm_set1_epi32(1 << (HorizontalShift - 1));
-  for (int x = 0; x < width; ++x, out += 3, weights += stride) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int x = 0; x < width; ++x, out += 3, weights += Vectors * 8) {
     const size_t s = size_t(starts[x]);
-    __m128i sb = _mm_setzero_si128(), sg = sb, sr = sb;
-    for (int k = 0; k < stride; k += 8) {
+    __m128i sb = zero, sg = zero, sr = zero;
+    for (int k = 0; k < Vectors * 8; k += 8) {
       const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + k));
       sb = _mm_add_epi32(
           sb, _mm_madd_epi16(w, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + s + k))));
@@ -191,7 +195,6 @@ void ReducePlanes(const int16_t* b, const int16_t* g, const int16_t* r, const in
     // as ToIntermediate does; the fourth value is overwritten by the next pixel's blue, and not
     // written for the last pixel.
     const __m128i bg = _mm_add_epi32(_mm_unpacklo_epi32(sb, sg), _mm_unpackhi_epi32(sb, sg));
-    const __m128i zero = _mm_setzero_si128();
     const __m128i rz = _mm_add_epi32(_mm_unpacklo_epi32(sr, zero), _mm_unpackhi_epi32(sr, zero));
     const __m128i sums = _mm_add_epi32(_mm_unpacklo_epi64(bg, rz), _mm_unpackhi_epi64(bg, rz));
     const __m128i shifted = _mm_srai_epi32(_mm_add_epi32(sums, half), HorizontalShift);
@@ -204,7 +207,26 @@ void ReducePlanes(const int16_t* b, const int16_t* g, const int16_t* r, const in
       std::copy(last, last + 3, out);
     }
   }
-#else
+}
+#endif
+
+// The same for any stride (a multiple of 8).
+void ReducePlanes(const int16_t* b, const int16_t* g, const int16_t* r, const int32_t* starts,
+                  const int16_t* weights, int stride, int width, int16_t* out) {
+#if KV_LANCZOS_SSE2
+  switch (stride) {
+    case 8:
+      return ReducePlanes<1>(b, g, r, starts, weights, width, out);
+    case 16:
+      return ReducePlanes<2>(b, g, r, starts, weights, width, out);
+    case 24:
+      return ReducePlanes<3>(b, g, r, starts, weights, width, out);
+    case 32:
+      return ReducePlanes<4>(b, g, r, starts, weights, width, out);
+    default:
+      break;
+  }
+#endif
   for (int x = 0; x < width; ++x, out += 3, weights += stride) {
     const size_t s = size_t(starts[x]);
     int32_t sums[3] = {0, 0, 0};
@@ -215,7 +237,6 @@ void ReducePlanes(const int16_t* b, const int16_t* g, const int16_t* r, const in
     }
     for (int c = 0; c < 3; ++c) out[c] = ToIntermediate(sums[c]);
   }
-#endif
 }
 
 // The vertical pass: the weighted sum of count rows of n intermediate values, rounded, shifted and
@@ -278,7 +299,7 @@ LanczosRowStream::LanczosRowStream(int sourceWidth, int sourceHeight, int width,
   rows_ = PlanAxis(boxHeight_, height, double(sourceHeight) / box_ / height);
   if (box_ > 1) {
     sums_.assign(size_t(sourceWidth) * 3, 0);
-    boxRow_.resize(size_t(boxWidth_) * 3);
+    split_.assign(size_t(sourceWidth) * 3, 0);
   }
   if (firstRow < 0 || endRow > height || firstRow > endRow) throw KvError("No such band of rows");
   if (firstRow < endRow) firstSourceRow_ = rows_.start[size_t(firstRow)] * box_;
@@ -307,40 +328,63 @@ void LanczosRowStream::PushRow(const uint8_t* row, int bytesPerPixel) {
   if (pushed_ >= sourceHeight_) throw KvError("More picture rows than the picture's height");
   const int y = pushed_++;
   if (emitted_ == endRow_) return;
-  if (box_ == 1) return PushBoxRow(row, bytesPerPixel, y);
-  // Column sums over the block's rows first (a plain loop the compiler vectorises), then the
-  // box_ columns of each block together, averaged with rounding once the block's rows are in.
-  uint32_t* sum = sums_.data();
-  if (bytesPerPixel == 3) {
-    AddRow(row, sum, size_t(sourceWidth_) * 3);
-  } else {
-    for (int x = 0; x < sourceWidth_; ++x, row += bytesPerPixel)
-      for (int c = 0; c < 3; ++c) sum[3 * x + c] += row[c];
+  int16_t* planes[3] = {planes_.data(), planes_.data() + planeStride_,
+                        planes_.data() + 2 * planeStride_};
+  if (box_ == 1) {
+    SplitRow(row, bytesPerPixel, sourceWidth_, planes[0], planes[1], planes[2]);
+    return PushPlanes(y);
   }
-  const bool lastOfBlock = (y + 1) % box_ == 0 || y + 1 == sourceHeight_;
-  if (!lastOfBlock) return;
+  // Column sums over the block's rows first, in colour planes (the block's first row split
+  // straight into them), then box_ columns of each block together, averaged with rounding once
+  // the block's rows are in.
+  const size_t w = size_t(sourceWidth_);
+  int16_t* sums = sums_.data();
   const int blockRows = y % box_ + 1;
-  for (int bx = 0; bx < boxWidth_; ++bx) {
-    const int first = bx * box_, end = std::min(first + box_, sourceWidth_);
-    const uint32_t count = uint32_t(blockRows * (end - first));
-    for (int c = 0; c < 3; ++c) {
-      uint32_t total = 0;
-      for (int x = first; x < end; ++x) total += sum[3 * x + c];
-      boxRow_[size_t(bx) * 3 + size_t(c)] = uint8_t((total + count / 2) / count);
+  if (blockRows == 1) {
+    SplitRow(row, bytesPerPixel, sourceWidth_, sums, sums + w, sums + 2 * w);
+  } else {
+    int16_t* split = split_.data();
+    SplitRow(row, bytesPerPixel, sourceWidth_, split, split + w, split + 2 * w);
+    AddRow(split, sums, 3 * w);
+  }
+  if (blockRows < box_ && y + 1 < sourceHeight_) return;
+  for (int c = 0; c < 3; ++c) {
+    const int16_t* sum = sums + size_t(c) * w;
+    int16_t* out = planes[c];
+    int bx = 0;
+#if KV_LANCZOS_SSE2
+    if (box_ == 2 && blockRows == 2) {
+      // Four pixels a block, the common case: pairs added by a multiply-add, then a shift
+      // instead of a division.
+      const __m128i ones = _mm_set1_epi16(1), two = _mm_set1_epi32(2);
+      for (; 2 * bx + 16 <= sourceWidth_; bx += 8) {
+        const __m128i lo =
+            _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + 2 * bx)), ones);
+        const __m128i hi = _mm_madd_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(sum + 2 * bx + 8)), ones);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + bx),
+                         _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(lo, two), 2),
+                                         _mm_srai_epi32(_mm_add_epi32(hi, two), 2)));
+      }
+    }
+#endif
+    for (; bx < boxWidth_; ++bx) {
+      const int first = bx * box_, end = std::min(first + box_, sourceWidth_);
+      const int count = blockRows * (end - first);
+      int total = 0;
+      for (int x = first; x < end; ++x) total += sum[x];
+      out[bx] = int16_t((total + count / 2) / count);
     }
   }
-  std::fill(sums_.begin(), sums_.end(), 0u);
-  PushBoxRow(boxRow_.data(), 3, y / box_);
+  PushPlanes(y / box_);
 }
 
-void LanczosRowStream::PushBoxRow(const uint8_t* row, int bytesPerPixel, int y) {
+void LanczosRowStream::PushPlanes(int y) {
   const size_t rowLength = size_t(width_) * 3;
   const size_t slots = size_t(rows_.maxCount);
-  const int length = box_ > 1 ? boxWidth_ : sourceWidth_;
-  int16_t* b = planes_.data();
-  int16_t* g = b + planeStride_;
-  int16_t* r = g + planeStride_;
-  SplitRow(row, bytesPerPixel, length, b, g, r);
+  const int16_t* b = planes_.data();
+  const int16_t* g = b + planeStride_;
+  const int16_t* r = g + planeStride_;
   ReducePlanes(b, g, r, columns_.start.data(), columnWeights_.data(), columnStride_, width_,
                ring_.data() + size_t(y) % slots * rowLength);
 

@@ -190,6 +190,8 @@ TEST(LanczosFit, VectorPassesGiveExactlyTheFixedPointArithmetic) {
     int width, height, widthLimit, heightLimit, bpp;
   } cases[] = {{547, 365, 140, 105, 3},  // a photograph's shape, reduced 3.9 times
                {600, 400, 140, 105, 4},  // a block average first, from four pixels
+               {601, 403, 140, 105, 3},  // the last blocks of each row and column cut short
+               {997, 661, 140, 105, 4},  // blocks of nine
                {1401, 30, 1400, 29, 3},  // hardly reduced: three taps
                {97, 61, 13, 9, 3},       // footprints cut by both edges
                {35, 800, 20, 200, 4}};
