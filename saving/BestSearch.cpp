@@ -176,7 +176,9 @@ std::vector<int> FinestSearch::Narrowing(int slots) {
     return picks;
   }
   const auto tOf = [](double x) { return int(std::lround(std::exp(x) - 10)); };
-  if (misses_ >= 2) {
+  // Near the end a miss is most likely a step of the sizes (a whole table entry changing), which
+  // the predictions cannot see.
+  if (misses_ >= 2 || (misses_ == 1 && hi - lo <= 16)) {
     const double width = X(hi) - X(lo);
     // The predictions have been off: thirds, which shrink the range whatever the sizes; the
     // predictions are then given another chance.
