@@ -1,7 +1,7 @@
 #pragma once
 // The best-quality fit: a separable Lanczos3 reduction (after averaging whole blocks of pixels when
-// the reduction is 4 or more, which leaves at least 2 to the filter) whose footprint widens with
-// the reduction factor, so that every source pixel under an output pixel counts (the method of
+// the reduction is 3.8 or more, which leaves at least 1.9 to the filter) whose footprint widens
+// with the reduction factor, so that every source pixel under an output pixel counts (the method of
 // libvips' reduce and Pillow). Pixel centres sit half a pixel in; weights are normalised and held
 // in fixed point, and each pass rounds to nearest and clamps. The horizontal pass runs on each
 // source row as it arrives, the vertical one as soon as an output row's source rows are in, so the
@@ -26,8 +26,10 @@ inline constexpr int WeightBits = 14;       // weights of one output pixel sum t
 inline constexpr int IntermediateBits = 6;  // fraction bits kept between the two passes
 
 // The whole factor by which blocks of source pixels are averaged before the Lanczos3 reduction, for
-// speed: it leaves a reduction of 2 or more to the filter, which then still removes what the
-// blocks would alias.
+// speed: it leaves a reduction of MinFilterReduction or more to the filter, which then still
+// removes nearly all that the blocks would alias (a 20-megapixel photograph, reduced 3.9 times to
+// 1400 x 933, is averaged in blocks of 2 x 2).
+inline constexpr double MinFilterReduction = 1.9;
 int BoxFactor(int sourceWidth, int sourceHeight, int width, int height);
 
 // Which source pixels each output pixel of one axis reads, and with what weights.
@@ -69,12 +71,17 @@ class LanczosRowStream {
   int sourceWidth_, sourceHeight_, width_, height_, firstRow_, endRow_, firstSourceRow_ = 0;
   RowSink sink_;
   lanczos_detail::Taps columns_, rows_;
-  void PushBoxRow(const uint8_t* row, int bytesPerPixel, int boxRowIndex);
+  void PushPlanes(int boxRowIndex);  // the (block-averaged) row in planes_
 
   int box_ = 1, boxWidth_ = 0, boxHeight_ = 0;
-  std::vector<uint32_t> sums_;   // column sums of the block row being gathered
-  std::vector<uint8_t> boxRow_;  // the averaged block row
-  std::vector<int16_t> ring_;    // rows_.maxCount horizontally reduced rows, width x 3 each
+  std::vector<int16_t> sums_;    // column sums of the block row being gathered, in planes
+  std::vector<int16_t> split_;   // a row of the block, in planes
+  std::vector<int16_t> planes_;  // the row being reduced, one padded plane per colour
+  size_t planeStride_ = 0;
+  std::vector<int16_t> columnWeights_;  // columns_' weights, columnStride_ per output pixel
+  int columnStride_ = 0;
+  std::vector<int16_t> ring_;  // rows_.maxCount horizontally reduced rows, width x 3 each
+  std::vector<const int16_t*> ringRows_;
   std::vector<int32_t> columnSums_;
   std::vector<uint8_t> out_;
   int pushed_ = 0, emitted_ = 0;

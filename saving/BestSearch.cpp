@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace kv {
@@ -41,171 +42,254 @@ std::string QualityText(const TunedEncoding& e) {
 
 namespace {
 
-class Search {
+constexpr int Coarsest = 10 * 5000;          // quality 1, in tenths of a percent of table scale
+constexpr int FullChromaCoarsest = 10 * 20;  // quality 90
+static_assert(FullChromaFromQuality == 90);
+
+int TenthsOfQuality(int quality) {
+  return 10 * TableScaleOfQuality(quality);
+}
+
+// The highest whole quality whose tables are no finer than `tenths`.
+int QualityOfTenths(int tenths) {
+  int q = 100;
+  while (q > 1 && TenthsOfQuality(q) < tenths) --q;
+  return q;
+}
+
+TunedEncoding EncodingOf(int tenths, bool full) {
+  const int scale = (tenths + 9) / 10;
+  return {scale, full, scale * 10 - tenths};
+}
+
+// The search for one chroma subsampling, in tenths of a percent of table scale (0 finest,
+// `coarsest` the coarsest allowed): the finest t whose file fits, with t - 1 tried and over, and
+// the three whole qualities finer than t's tried and over too (sizes do not always grow as the
+// tables get finer; a finer one that fits is taken, and its own neighbours then tried).
+class FinestSearch {
  public:
-  Search(int64_t limit, const TrialBatch& trials) : limit_(limit), trials_(trials) {}
+  FinestSearch(int64_t limit, int coarsest, bool full, std::vector<int> firstPicks)
+      : limit_(limit), coarsest_(coarsest), full_(full), firstPicks_(std::move(firstPicks)) {}
 
-  int64_t Size(int scale, bool full) const { return sizes_.at({scale, full}); }
-  bool Tried(int scale, bool full) const { return sizes_.count({scale, full}) != 0; }
-  bool Fits(int scale, bool full) const { return Size(scale, full) <= limit_; }
-  int Encodings() const { return encodings_; }
+  bool Full() const { return full_; }
+  void Add(int t, int64_t size) { sizes_[t] = size; }
+  int64_t Size(int t) const { return sizes_.at(t); }
+  bool Tried(int t) const { return sizes_.count(t) != 0; }
+  bool Found() const { return Hi() <= coarsest_; }
+  bool Done() const { return Hi() - Lo() == 1 && Guards().empty(); }
 
-  void Measure(const std::vector<int>& scales, bool full) {
-    std::vector<TunedEncoding> wanted;
-    for (int s : scales)
-      if (!Tried(s, full)) wanted.push_back({s, full});
-    if (wanted.empty()) return;
-    const std::vector<int64_t> sizes = trials_(wanted);
-    for (size_t k = 0; k < wanted.size(); ++k) sizes_[{wanted[k].tableScale, full}] = sizes[k];
-    encodings_ += int(wanted.size());
-  }
+  // The finest t known to fit (coarsest + 1 when none does).
+  int Hi() const { return Bounds(limit_).second; }
+  // The coarsest t known not to fit below Hi (-1 when none).
+  int Lo() const { return Bounds(limit_).first; }
 
-  // levels are table scales from coarse to fine; lo is an index known to fit (-1: none) and hi one
-  // known not to (levels.size(): none). Returns the finest index found to fit, or -1.
-  int Finest(const std::vector<int>& levels, bool full, int lo, int hi,
-             std::vector<int> firstPicks = {}) {
-    while (hi - lo > 1) {
-      std::vector<int> picks;
-      if (!firstPicks.empty()) {
-        picks = std::move(firstPicks);
-        firstPicks.clear();
-      } else if (hi - lo <= 3) {
-        for (int k = lo + 1; k < hi; ++k) picks.push_back(k);
-      } else {
-        picks = {lo + (hi - lo) / 3, lo + 2 * (hi - lo) / 3};
+  // Up to `slots` settings not tried yet between Lo and Hi (the first ones given when nothing is
+  // measured): all of them when there are no more than the slots, else one on either side of the
+  // predicted boundary, as far apart as the prediction is uncertain. After two rounds in a row
+  // whose picks both fell on one side of the boundary, the range is split in three (on the axis of
+  // the predictions, log(t + 10)), so that it always shrinks.
+  std::vector<int> Narrowing(int slots);
+  // The untried whole qualities among the three finer than Hi's.
+  std::vector<int> Guards() const;
+
+  // Where the size is expected to equal `target`, from the measured sizes: interpolated between the
+  // nearest settings on either side (log size against log scale, which is nearly straight), else
+  // extrapolated from the two nearest on one side. -1 when nothing is measured.
+  double Predict(int64_t target) const {
+    if (sizes_.empty()) return -1;
+    const auto [lo, hi] = Bounds(target);
+    const double y = std::log(double(target));
+    const auto Y = [&](int t) { return std::log(double(Size(t))); };
+    double x;
+    if (lo >= 0 && hi <= coarsest_ && Tried(lo) && Tried(hi)) {
+      const double dy = Y(hi) - Y(lo);
+      x = dy < 0 ? X(lo) + (y - Y(lo)) * (X(hi) - X(lo)) / dy : (X(lo) + X(hi)) / 2;
+    } else {
+      // One side only: the nearest measured setting and the next one beyond it.
+      const bool fits = lo < 0 || !Tried(lo);
+      const int near = fits ? hi : lo;
+      auto it = sizes_.find(near);
+      int other = -1;
+      if (fits && std::next(it) != sizes_.end()) other = std::next(it)->first;
+      if (!fits && it != sizes_.begin()) other = std::prev(it)->first;
+      double slope = DefaultSlope;
+      if (other >= 0 && X(other) != X(near)) {
+        const double s = (Y(other) - Y(near)) / (X(other) - X(near));
+        if (s < -0.05) slope = s;
       }
-      Measure(ScalesOf(levels, picks), full);
-      int newLo = lo;
-      for (int k : picks)
-        if (Fits(levels[size_t(k)], full)) newLo = std::max(newLo, k);
-      int newHi = hi;
-      for (int k : picks)
-        if (k > newLo && !Fits(levels[size_t(k)], full)) newHi = std::min(newHi, k);
-      lo = newLo;
-      hi = newHi;
+      x = X(near) + (y - Y(near)) / slope;
     }
-    return lo;
-  }
-
-  // The three levels above lo are tried too: a finer one that fits after a coarser one that did
-  // not is taken, and its own neighbours are then tried.
-  int CheckNeighbours(const std::vector<int>& levels, bool full, int lo) {
-    constexpr int Reach = 3;
-    for (;;) {
-      std::vector<int> untried;
-      for (int k = lo + 1; k <= lo + Reach && k < int(levels.size()); ++k)
-        if (!Tried(levels[size_t(k)], full) && untried.size() < 2) untried.push_back(k);
-      Measure(ScalesOf(levels, untried), full);
-      int best = lo;
-      bool allTried = true;
-      for (int k = lo + 1; k <= lo + Reach && k < int(levels.size()); ++k) {
-        if (!Tried(levels[size_t(k)], full))
-          allTried = false;
-        else if (Fits(levels[size_t(k)], full))
-          best = k;
-      }
-      if (best > lo)
-        lo = best;
-      else if (allTried)
-        return lo;
-    }
-  }
-
-  // The finest table scale that fits among whole qualities from `fromQuality` to 100 and the
-  // scales between the best of them and the next; 0 when none of them fits. The search starts
-  // with the two given qualities (where most entries end), then splits what is left in three;
-  // above `likelyAbove` nothing is expected to fit, and only the neighbours' check goes there.
-  std::pair<int, int> FinestScale(int fromQuality, bool full, std::vector<int> firstQualities,
-                                  int likelyAbove = 100) {
-    std::vector<int> qualities;
-    for (int q = fromQuality; q <= 100; ++q) qualities.push_back(TableScaleOfQuality(q));
-    std::vector<int> firstPicks;
-    for (int q : firstQualities)
-      if (q >= fromQuality && q <= likelyAbove) firstPicks.push_back(q - fromQuality);
-    int lo = Finest(qualities, full, -1, likelyAbove - fromQuality + 1, std::move(firstPicks));
-    if (lo < 0) return {0, -1};
-    lo = CheckNeighbours(qualities, full, lo);
-    const int quality = fromQuality + lo;
-    int scale = qualities[size_t(lo)];
-    if (quality < 100 && !Fits(TableScaleOfQuality(quality + 1), full)) {
-      std::vector<int> between;
-      for (int s = scale; s >= TableScaleOfQuality(quality + 1); --s) between.push_back(s);
-      scale = between[size_t(Finest(between, full, 0, int(between.size()) - 1))];
-    }
-    return {quality, scale};
+    return std::clamp(std::exp(x) - 10, 0.0, double(coarsest_));
   }
 
  private:
-  static std::vector<int> ScalesOf(const std::vector<int>& levels, const std::vector<int>& picks) {
-    std::vector<int> scales;
-    for (int k : picks) scales.push_back(levels[size_t(k)]);
-    return scales;
+  static double X(int t) { return std::log(t + 10.0); }
+  // Sizes against log(t + 10) fall at about this slope where nothing better is measured.
+  static constexpr double DefaultSlope = -0.7;
+
+  std::pair<int, int> Bounds(int64_t target) const {
+    int hi = coarsest_ + 1;
+    for (const auto& [t, size] : sizes_)
+      if (size <= target) {
+        hi = t;
+        break;
+      }
+    int lo = -1;
+    for (const auto& [t, size] : sizes_)
+      if (t < hi && size > target) lo = t;
+    return {lo, hi};
   }
 
   int64_t limit_;
+  int coarsest_;
+  bool full_;
+  std::vector<int> firstPicks_;
+  std::map<int, int64_t> sizes_;
+  std::pair<int, int> lastPicks_{-1, -1};
+  int misses_ = 0;  // rounds in a row whose two picks fell on the same side of the boundary
+};
+
+std::vector<int> FinestSearch::Guards() const {
+  std::vector<int> guards;
+  const int hi = Hi();
+  if (hi > coarsest_) return guards;
+  const int quality = QualityOfTenths(hi);
+  for (int q = quality + 1; q <= std::min(quality + 3, 100); ++q)
+    if (!Tried(TenthsOfQuality(q))) guards.push_back(TenthsOfQuality(q));
+  return guards;
+}
+
+std::vector<int> FinestSearch::Narrowing(int slots) {
+  std::vector<int> picks;
+  if (slots <= 0) return picks;
+  if (sizes_.empty() && !firstPicks_.empty()) {
+    for (int t : firstPicks_)
+      if (int(picks.size()) < slots) picks.push_back(t);
+    return picks;
+  }
+  const int lo = Lo(), hi = Hi();
+  if (hi - lo - 1 <= 0) return picks;
+  if (lastPicks_.first >= 0) misses_ = lastPicks_ == std::pair{lo, hi} ? 0 : misses_ + 1;
+  lastPicks_ = {-1, -1};
+  if (hi - lo - 1 <= slots) {
+    for (int t = lo + 1; t < hi; ++t) picks.push_back(t);
+    return picks;
+  }
+  const auto tOf = [](double x) { return int(std::lround(std::exp(x) - 10)); };
+  // Near the end a miss is most likely a step of the sizes (a whole table entry changing), which
+  // the predictions cannot see.
+  if (misses_ >= 2 || (misses_ == 1 && hi - lo <= 16)) {
+    const double width = X(hi) - X(lo);
+    // The predictions have been off: thirds, which shrink the range whatever the sizes; the
+    // predictions are then given another chance.
+    misses_ = 0;
+    const int a = std::clamp(tOf(X(lo) + width / 3), lo + 1, hi - 2);
+    const int b = std::clamp(tOf(X(lo) + 2 * width / 3), a + 1, hi - 1);
+    return {a, b};
+  }
+  const double p = Predict(limit_);
+  // One pick at the finest t expected to fit, the other the margin finer; a miss last round means
+  // the prediction was further off than the margin allowed for.
+  double margin =
+      lo >= 0 && hi <= coarsest_ ? 0.03 * (hi - lo) : 0.15 * std::abs(p - (lo >= 0 ? lo : hi)) + 1;
+  if (misses_ == 1) margin = 4 * margin + 1;
+  // Near the end the sizes step with whole table entries and the prediction is as good as any:
+  // the two settings on either side of it are tried.
+  if (hi - lo <= 16) margin = 0;
+  const int boundary = std::clamp(int(std::ceil(p)), lo + 1, hi - 1);
+  if (slots == 1) return {boundary};
+  const int m = int(std::min(margin, double(hi - lo)));
+  int a = std::clamp(boundary - 1 - m, lo + 1, hi - 2);
+  const int b = std::clamp(boundary + m, a + 1, hi - 1);
+  // The next whole quality finer than the boundary is one of the checks at the end: close enough,
+  // it serves as the finer pick too.
+  const int quality = QualityOfTenths(boundary);
+  if (quality < 100) {
+    const int next = TenthsOfQuality(quality + 1);
+    if (next > lo && next < a && a - next <= std::max(10, b - a)) a = next;
+  }
+  lastPicks_ = {a, b};
+  return {a, b};
+}
+
+// Encodes the picks of both searches together, at most two at a time.
+class Batches {
+ public:
+  explicit Batches(const TrialBatch& trials) : trials_(trials) {}
+  int Encodings() const { return encodings_; }
+
+  void Run(const std::vector<std::pair<FinestSearch*, int>>& picks) {
+    std::vector<TunedEncoding> wanted;
+    for (const auto& [search, t] : picks) wanted.push_back(EncodingOf(t, search->Full()));
+    const std::vector<int64_t> sizes = trials_(wanted);
+    for (size_t k = 0; k < picks.size(); ++k) picks[k].first->Add(picks[k].second, sizes[k]);
+    encodings_ += int(wanted.size());
+  }
+
+ private:
   const TrialBatch& trials_;
-  std::map<std::pair<int, bool>, int64_t> sizes_;
   int encodings_ = 0;
 };
+
+// Where a 4:4:4 search starts: where the 4:2:0 sizes put a file this much smaller than the limit
+// (a 4:4:4 file with the same tables is larger by about that), within the 4:4:4 range.
+std::vector<int> FullChromaStart(const FinestSearch& reduced, int64_t limit) {
+  std::vector<int> picks;
+  for (double ratio : {1.12, 1.35}) {
+    const double p = reduced.Predict(int64_t(double(limit) / ratio));
+    const int t =
+        p < 0 ? FullChromaCoarsest : std::clamp(int(std::lround(p)), 0, FullChromaCoarsest);
+    if (picks.empty() || picks.back() != t) picks.push_back(t);
+  }
+  return picks;
+}
 
 }  // namespace
 
 BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
                                    const FullChromaPreferred& preferFull) {
-  Search search(limitBytes, trials);
+  // Most entries end between qualities 80 and 90: the first two trials give the slope there.
+  FinestSearch reduced(limitBytes, Coarsest, false, {TenthsOfQuality(80), TenthsOfQuality(90)});
+  std::optional<FinestSearch> full;
+  Batches batches(trials);
+  // Each round's two slots go first to narrowing the 4:2:0 search, then the 4:4:4 one (which starts
+  // once a 4:2:0 file of quality 90 or more fits: it is not wanted below), then to the checks of
+  // finer whole qualities.
+  while (!reduced.Done() || (full && !full->Done())) {
+    std::vector<std::pair<FinestSearch*, int>> picks;
+    auto add = [&](FinestSearch& search, const std::vector<int>& ts) {
+      for (int t : ts) {
+        const bool taken = std::any_of(picks.begin(), picks.end(), [&](const auto& pick) {
+          return pick.first == &search && pick.second == t;
+        });
+        if (!taken && picks.size() < 2) picks.push_back({&search, t});
+      }
+    };
+    add(reduced, reduced.Narrowing(2));
+    if (!full && preferFull && reduced.Hi() <= FullChromaCoarsest)
+      full.emplace(limitBytes, FullChromaCoarsest, true, FullChromaStart(reduced, limitBytes));
+    if (full) add(*full, full->Narrowing(int(2 - picks.size())));
+    add(reduced, reduced.Guards());
+    if (full) add(*full, full->Guards());
+    batches.Run(picks);
+  }
+
   BestSearchResult r;
-  const auto [quality, scale] = search.FinestScale(1, false, {80, 90});
-  if (quality == 0) {
-    r.encoding = {TableScaleOfQuality(1), false};
+  r.encodings = batches.Encodings();
+  if (!reduced.Found()) {
+    r.encoding = EncodingOf(Coarsest, false);
     r.quality = 1;
     r.overLimit = true;
-  } else {
-    r.encoding = {scale, false};
-    r.quality = quality;
-    if (quality >= FullChromaFromQuality) {
-      // At the same tables a 4:4:4 file is larger, so it is looked for up to the 4:2:0 quality.
-      const auto [fullQuality, fullScale] =
-          search.FinestScale(FullChromaFromQuality, true, {}, quality);
-      const TunedEncoding full{fullScale, true};
-      if (fullQuality != 0 && preferFull && preferFull(full, r.encoding)) {
-        r.encoding = full;
-        r.quality = fullQuality;
-      }
-    }
+    r.bytes = reduced.Size(Coarsest);
+    return r;
   }
-  r.bytes = search.Size(r.encoding.tableScale, r.encoding.fullChroma);
-  r.encodings = search.Encodings();
-  // Last, tenths of a percent between the kept scale and the next finer one, which did not fit.
-  const int kept = r.encoding.tableScale;
-  const bool full = r.encoding.fullChroma;
-  if (!r.overLimit && kept > 0 && search.Tried(kept - 1, full) && !search.Fits(kept - 1, full)) {
-    std::map<int, int64_t> sizes;
-    int lo = 0, hi = 10;
-    while (hi - lo > 1) {
-      std::vector<int> picks;
-      if (hi - lo <= 3)
-        for (int k = lo + 1; k < hi; ++k) picks.push_back(k);
-      else
-        picks = {lo + (hi - lo) / 3, lo + 2 * (hi - lo) / 3};
-      std::vector<TunedEncoding> wanted;
-      for (int k : picks) wanted.push_back({kept, full, k});
-      const std::vector<int64_t> got = trials(wanted);
-      r.encodings += int(wanted.size());
-      int newLo = lo, newHi = hi;
-      for (size_t i = 0; i < picks.size(); ++i) {
-        sizes[picks[i]] = got[i];
-        if (got[i] <= limitBytes) newLo = std::max(newLo, picks[i]);
-      }
-      for (int k : picks)
-        if (k > newLo && sizes[k] > limitBytes) newHi = std::min(newHi, k);
-      lo = newLo;
-      hi = newHi;
-    }
-    if (lo > 0) {
-      r.encoding = {kept, full, lo};
-      r.bytes = sizes[lo];
-    }
-  }
+  const FinestSearch* kept = &reduced;
+  if (full && full->Found() && preferFull &&
+      preferFull(EncodingOf(full->Hi(), true), EncodingOf(reduced.Hi(), false)))
+    kept = &*full;
+  r.encoding = EncodingOf(kept->Hi(), kept->Full());
+  r.quality = QualityOfTenths(kept->Hi());
+  r.bytes = kept->Size(kept->Hi());
   return r;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// The best-quality size search: the finest quantisation whose entry is within the limit. First the
-// highest whole quality (1 to 100), found by splitting the range in three with two trials at a time
-// and then checking the qualities just above, since the size of a JPEG file does not always grow
-// with its quality; then the table scales between that quality and the next, one percent apart.
-// From quality 90, a 4:4:4 file is tried as well and kept only when it fits and is preferred. Last,
-// the scale goes down in tenths of a percent towards the next one.
+// The best-quality size search: the finest quantisation whose entry is within the limit, to a tenth
+// of a percent of table scale. Sizes fall smoothly as the tables get coarser, so each round of two
+// trials (encoded at once) goes on either side of where the sizes already measured put the limit,
+// starting from qualities 80 and 90; after misses it splits the range in three. It ends with the
+// finest setting that fits next to a tenth finer that does not, and, since the size of a JPEG file
+// does not always grow with its quality, with the three whole qualities finer than it tried too
+// (one that fits is taken instead). From quality 90 a 4:4:4 file is looked for as well, in the
+// slots the 4:2:0 search leaves, and kept only when it fits and is preferred.
 // Separate from the encoder, so that tests drive it with sizes of their own choosing.
 #include <cstdint>
 #include <functional>

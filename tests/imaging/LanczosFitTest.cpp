@@ -2,6 +2,7 @@
 // a zone plate, no resampling within the limits, and the same bytes streamed as whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -134,6 +135,78 @@ TEST(LanczosFit, StreamedRowsGiveTheSameBytesAsTheWholePicture) {
     for (int y = 0; y < c.height; ++y) stream.PushRow(RowAddress(picture, y, sb), c.bpp);
     EXPECT_TRUE(stream.Finished());
     EXPECT_TRUE(SameBytes(whole, streamed)) << c.width << "x" << c.height;
+  }
+}
+
+// The fit by its definition, one multiply at a time: blocks averaged with rounding, then each pass
+// in the fixed point the header gives.
+Bitmap ReferenceFit(const Bitmap& source, int width, int height) {
+  const int box = BoxFactor(source.Width(), source.Height(), width, height);
+  const int bw = (source.Width() + box - 1) / box, bh = (source.Height() + box - 1) / box;
+  std::vector<int> blocks(size_t(bw) * size_t(bh) * 3);
+  int sb = 0;
+  for (int by = 0; by < bh; ++by)
+    for (int bx = 0; bx < bw; ++bx)
+      for (int c = 0; c < 3; ++c) {
+        int total = 0, count = 0;
+        for (int y = by * box; y < std::min((by + 1) * box, source.Height()); ++y)
+          for (int x = bx * box; x < std::min((bx + 1) * box, source.Width()); ++x, ++count)
+            total += RowAddress(source, y, sb)[x * sb + c];
+        blocks[(size_t(by) * size_t(bw) + size_t(bx)) * 3 + size_t(c)] =
+            (total + count / 2) / count;
+      }
+  const Taps columns = PlanAxis(bw, width, double(source.Width()) / box / width);
+  const Taps rows = PlanAxis(bh, height, double(source.Height()) / box / height);
+  std::vector<int> across(size_t(bh) * size_t(width) * 3);
+  for (int y = 0; y < bh; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int k = 0; k < columns.count[size_t(x)]; ++k)
+          sum += columns.WeightsOf(x)[k] *
+                 blocks[(size_t(y) * size_t(bw) + size_t(columns.start[size_t(x)] + k)) * 3 +
+                        size_t(c)];
+        const int shift = WeightBits - IntermediateBits;
+        across[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] =
+            std::clamp((sum + (1 << (shift - 1))) >> shift, -32768, 32767);
+      }
+  Bitmap result(width, height, 3);
+  int rb = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width * 3; ++x) {
+      int sum = 1 << (WeightBits + IntermediateBits - 1);
+      for (int k = 0; k < rows.count[size_t(y)]; ++k)
+        sum += rows.WeightsOf(y)[k] *
+               across[size_t(rows.start[size_t(y)] + k) * size_t(width) * 3 + size_t(x)];
+      RowAddress(result, y, rb)[x] =
+          uint8_t(std::clamp(sum >> (WeightBits + IntermediateBits), 0, 255));
+    }
+  return result;
+}
+
+TEST(LanczosFit, VectorPassesGiveExactlyTheFixedPointArithmetic) {
+  std::mt19937 rng(23);
+  struct Case {
+    int width, height, widthLimit, heightLimit, bpp;
+  } cases[] = {{547, 365, 140, 105, 3},  // a photograph's shape, reduced 3.9 times
+               {600, 400, 140, 105, 4},  // a block average first, from four pixels
+               {601, 403, 140, 105, 3},  // the last blocks of each row and column cut short
+               {997, 661, 140, 105, 4},  // blocks of nine
+               {1401, 30, 1400, 29, 3},  // hardly reduced: three taps
+               {97, 61, 13, 9, 3},       // footprints cut by both edges
+               {35, 800, 20, 200, 4}};
+  for (const Case& c : cases) {
+    // Noise, and hard black and white edges whose negative lobes reach past the byte range.
+    Bitmap picture = test::RandomPicture(rng, c.width, c.height, c.bpp);
+    int pb = 0;
+    for (int y = 0; y < c.height; y += 3)
+      for (int x = 0; x < c.width; ++x)
+        if ((x / 2 + y) % 5 < 2)
+          std::fill_n(RowAddress(picture, y, pb) + x * pb, 3, uint8_t(x % 4 < 2 ? 0 : 255));
+    const PictureSize size = FittedSize(c.width, c.height, c.widthLimit, c.heightLimit);
+    EXPECT_TRUE(SameBytes(LanczosFitToLimits(picture, c.widthLimit, c.heightLimit),
+                          ReferenceFit(picture, size.width, size.height)))
+        << c.width << "x" << c.height << " to " << size.width << "x" << size.height;
   }
 }
 

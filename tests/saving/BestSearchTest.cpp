@@ -161,5 +161,115 @@ TEST(BestSearch, FullChromaOnlyFromQualityNinetyAndOnlyWhenItFits) {
   }
 }
 
+// The finest tenth of a percent of scale whose size fits, by trying them all.
+double FinestTenthByHand(const std::function<int64_t(double)>& size, int64_t limit) {
+  for (int t = 0; t <= 50000; ++t)
+    if (size(t / 10.0) <= limit) return t / 10.0;
+  return -1;
+}
+
+double KeptScale(const BestSearchResult& r) {
+  return r.encoding.tableScale - r.encoding.tenths / 10.0;
+}
+
+// Sizes that fall smoothly as the tables get coarser, as a photograph's do, some with the steps
+// that whole table entries make: the search places its trials by the sizes it has seen, so it needs
+// far fewer rounds than splitting the range, and still ends on the finest tenth that fits.
+TEST(BestSearch, PredictedTrialsFindTheFinestTenthInFewRounds) {
+  struct Curve {
+    const char* name;
+    std::function<int64_t(double)> size;
+  } curves[] = {
+      {"power", [](double s) { return std::llround(2e6 * std::pow(s + 1, -0.75)); }},
+      {"hyperbola", [](double s) { return std::llround(50000 + 3e6 / (s + 5)); }},
+      {"steps", [](double s) { return std::llround(2e6 * std::pow(std::floor(s) + 1.3, -0.8)); }},
+      {"steep", [](double s) { return std::llround(9e6 * std::pow(s + 2, -1.6)); }},
+  };
+  size_t rounds = 0, cases = 0;
+  for (const Curve& c : curves)
+    for (int64_t limit : {60000, 150000, 240000, 307200, 450000, 800000}) {
+      SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(limit));
+      // No 4:4:4 files here: only the 4:2:0 search's rounds count.
+      FakeEncoder fake{[&](double s, bool full) { return c.size(s) * (full ? 3 : 1); }};
+      const BestSearchResult r = SearchBestQuality(limit, fake.Trials(), nullptr);
+      const double finest = FinestTenthByHand(c.size, limit);
+      if (finest < 0) {
+        EXPECT_TRUE(r.overLimit);
+        continue;
+      }
+      EXPECT_DOUBLE_EQ(KeptScale(r), finest);
+      EXPECT_EQ(r.bytes, c.size(finest));
+      EXPECT_FALSE(r.encoding.fullChroma);
+      if (r.quality < 100)
+        EXPECT_LT(TableScaleOfQuality(r.quality + 1), finest) << "the quality of the kept scale";
+      EXPECT_GE(TableScaleOfQuality(r.quality), finest);
+      for (const auto& b : fake.batches) EXPECT_LE(b.size(), 2u);
+      EXPECT_LE(fake.batches.size(), 9u);
+      rounds += fake.batches.size();
+      ++cases;
+    }
+  // Splitting in three took 8 rounds of up to two trials on such curves.
+  EXPECT_LE(double(rounds) / double(cases), 5.5);
+}
+
+// A cliff the sizes seen so far do not foretell, and a long flat stretch: the predictions are then
+// far off, and the search falls back on splitting the range, still ending on the finest tenth.
+TEST(BestSearch, MisleadingSizesStillEndOnTheFinestTenth) {
+  struct Curve {
+    const char* name;
+    std::function<int64_t(double)> size;
+  } curves[] = {
+      {"cliff", [](double s) { return s < 27.3 ? 900000 : std::llround(200000 - 100 * s); }},
+      {"flat", [](double s) { return s < 3     ? 500000
+                                     : s < 900 ? 280000
+                                               : 100000; }},
+      {"wall", [](double s) { return s < 4321.7 ? 1000000 : 20000; }},
+  };
+  for (const Curve& c : curves)
+    for (int64_t limit : {199000, 290000, 300000, 600000}) {
+      SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(limit));
+      FakeEncoder fake{[&](double s, bool) { return c.size(s); }};
+      const BestSearchResult r = SearchBestQuality(
+          limit, fake.Trials(), [](const TunedEncoding&, const TunedEncoding&) { return false; });
+      const double finest = FinestTenthByHand(c.size, limit);
+      ASSERT_GE(finest, 0);
+      EXPECT_DOUBLE_EQ(KeptScale(r), finest);
+      EXPECT_EQ(r.bytes, c.size(finest));
+      // Splitting the whole range in three takes about 10 rounds; every third round at least
+      // does that here.
+      EXPECT_LE(fake.batches.size(), 24u);
+    }
+}
+
+// The 4:4:4 search runs in the slots the 4:2:0 one leaves: together they take fewer rounds than one
+// after the other, and each ends on its own finest tenth.
+TEST(BestSearch, FullChromaSearchSharesTheRoundsAndFindsItsOwnFinestTenth) {
+  auto reduced = [](double s) { return std::llround(2e6 * std::pow(s + 1, -0.75)); };
+  for (double extra : {1.1, 1.25, 1.5}) {
+    auto full = [&](double s) { return std::llround(double(reduced(s)) * extra); };
+    for (int64_t limit : {250000, 400000, 700000}) {
+      SCOPED_TRACE(std::to_string(extra) + " within " + std::to_string(limit));
+      FakeEncoder fake{[&](double s, bool f) { return f ? full(s) : reduced(s); }};
+      TunedEncoding asked;
+      const BestSearchResult r = SearchBestQuality(
+          limit, fake.Trials(), [&](const TunedEncoding& f, const TunedEncoding&) {
+            asked = f;
+            return true;
+          });
+      const double finestFull = FinestTenthByHand(full, limit);
+      if (finestFull > TableScaleOfQuality(90)) {
+        EXPECT_FALSE(r.encoding.fullChroma) << "4:4:4 only from quality 90";
+        continue;
+      }
+      EXPECT_TRUE(r.encoding.fullChroma);
+      EXPECT_DOUBLE_EQ(KeptScale(r), finestFull);
+      EXPECT_EQ(asked, r.encoding);
+      EXPECT_EQ(r.bytes, full(finestFull));
+      for (const auto& b : fake.batches) EXPECT_LE(b.size(), 2u);
+      EXPECT_LE(fake.batches.size(), 10u);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kv
