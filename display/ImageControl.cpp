@@ -145,6 +145,10 @@ void ImageControl::paintEvent(QPaintEvent* event) {
 
 void ImageControl::PaintSurfacePart(QPainter& painter, QImage image, QPoint origin,
                                     const QRect& r) const {
+  // Clipped to this one rectangle, Qt copies whole rows; the clip of the paint region as a whole
+  // (the strips a scroll uncovers, for one) makes it fill span by span. On a fractional scale the
+  // region's clip stays, since a rectangle's edges would be rounded to screen pixels on their own.
+  if (scale_ == std::floor(scale_)) painter.setClipRect(r);
   if (scale_ == 1.0) {
     painter.drawImage(r.topLeft(), image, r.translated(-origin));
     return;
