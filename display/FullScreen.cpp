@@ -59,6 +59,19 @@ void TFullScreen::ShowFullScreen(const Bitmap& picture, const std::string& mode)
   Image1->SetSurfaceSize(Image1->width(), Image1->height());
   Bitmap& surface = Image1->Surface();
   const int width = surface.Width(), height = surface.Height();
+  if (mode == "Pixels") {
+    const Rect r = PixelsViewRect(width, height, picture.Width(), picture.Height());
+    ViewOffsetX = r.left;
+    ViewOffsetY = r.top;
+    // Shown from the picture itself, black around it: a drag then moves what is on the screen and
+    // paints only what it uncovers. The control holds what it shows: the working picture, or a
+    // copy of a picture handed in from elsewhere.
+    Image1->ShowPicture(&picture == ViewBitmap.get()
+                            ? std::shared_ptr<const Bitmap>(ViewBitmap)
+                            : std::make_shared<Bitmap>(CopyBitmap24(picture)),
+                        r.left, r.top);
+    return;
+  }
   Canvas canvas(surface);
   canvas.BrushColor = clBlack;
   canvas.FillRect({0, 0, width, height});
@@ -66,41 +79,12 @@ void TFullScreen::ShowFullScreen(const Bitmap& picture, const std::string& mode)
     const Rect r = FullViewRect(width, height, picture.Width(), picture.Height());
     ResampleInto(picture, FittedViewBitmap, r.Width(), r.Height());
     canvas.Draw(r.left, r.top, FittedViewBitmap);
-  } else if (mode == "Pixels") {
-    const Rect r = PixelsViewRect(width, height, picture.Width(), picture.Height());
-    ViewOffsetX = r.left;
-    ViewOffsetY = r.top;
-    canvas.Draw(r.left, r.top, picture);
-    drawnX_ = r.left;
-    drawnY_ = r.top;
   }
-  Image1->update();
+  Image1->ShowSurface();
 }
 
 void TFullScreen::DrawPixelsAt(int x, int y) {
-  // The picture at its new place, black only where it uncovers the screen, and only the screen
-  // that the old or the new place covers is repainted: the pixels of a whole black fill and draw.
-  Bitmap& surface = Image1->Surface();
-  const Rect screen{0, 0, surface.Width(), surface.Height()};
-  const int w = ViewBitmap->Width(), h = ViewBitmap->Height();
-  const Rect now = Intersection({x, y, x + w, y + h}, screen);
-  const Rect before = Intersection({drawnX_, drawnY_, drawnX_ + w, drawnY_ + h}, screen);
-  Canvas canvas(surface);
-  if (before == screen && now == screen) {
-    // Covered before and after: the pixels already there move, and only the strips they uncover
-    // come from the picture.
-    const int dx = x - drawnX_, dy = y - drawnY_;
-    canvas.Scroll(dx, dy);
-    for (const Rect& part : Outside(screen, {dx, dy, screen.right + dx, screen.bottom + dy}))
-      canvas.Draw(x, y, *ViewBitmap, part);
-  } else {
-    canvas.Draw(x, y, *ViewBitmap);
-    canvas.BrushColor = clBlack;
-    for (const Rect& part : Outside(before, now)) canvas.FillRect(part);
-  }
-  drawnX_ = x;
-  drawnY_ = y;
-  Image1->RepaintNow({Bounding(before, now)});
+  Image1->MovePicture(x, y);
 }
 
 void TFullScreen::Image1MouseDown(const MouseEventInfo& e) {

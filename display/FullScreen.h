@@ -43,9 +43,8 @@ class TFullScreen : public KvDialog {
 
  private:
   std::string Mode() const;
-  // Black, then the view bitmap unscaled at (x, y) of the surface.
+  // The view bitmap unscaled at (x, y) of the surface, black around it, repainted at once.
   void DrawPixelsAt(int x, int y);
-  int drawnX_ = 0, drawnY_ = 0;  // where the view bitmap is on the surface now
 };
 
 // Sets the view's caption ("Full" or "Pixels"), resets the pointer and shows the view modally.

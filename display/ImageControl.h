@@ -4,11 +4,19 @@
 // The surface is in device pixels (the widget's size times the screen's device pixel ratio), so a
 // picture drawn on it one to one shows one screen pixel per picture pixel on a scaled screen;
 // positions given to and by the handlers stay in the widget's logical pixels.
+// Instead of its surface the control can show a picture, unscaled at a surface position with black
+// around it, painted from the picture itself: a moved picture then costs only what the window
+// system cannot move for it.
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "imaging/Raster.h"
+
+class QImage;
+class QPainter;
+class QRegion;
 
 namespace kv {
 
@@ -39,6 +47,14 @@ class ImageControl : public QWidget {
   // Marks surface rectangles for the next repaint.
   void UpdateLater(const Rect& surfaceRect);
 
+  // Shows the picture with its top-left corner at surface pixel (x, y), black elsewhere, instead of
+  // the surface (which is then neither shown nor drawn on); painted at the next repaint.
+  void ShowPicture(std::shared_ptr<const Bitmap> picture, int x, int y);
+  // Moves the shown picture's corner to (x, y) and repaints at once.
+  void MovePicture(int x, int y);
+  // Shows the surface again.
+  void ShowSurface();
+
   std::function<void(const MouseEventInfo&)> OnMouseDown, OnMouseMove, OnMouseUp;
 
  protected:
@@ -49,7 +65,15 @@ class ImageControl : public QWidget {
 
  private:
   QRect ToLogical(const Rect& surfaceRect) const;
+  // The logical rectangle r of the surface from an image of surface pixels whose top-left pixel
+  // is the surface's pixel origin, one image pixel to one screen pixel.
+  void PaintSurfacePart(QPainter& painter, QImage image, QPoint origin, const QRect& r) const;
+  // The surface rectangle as the shown picture makes it, in the surface's layout.
+  Bitmap ComposePicture(const Rect& area) const;
+  void PaintPicture(QPainter& painter, const QRegion& region) const;
   Bitmap surface_;
+  std::shared_ptr<const Bitmap> picture_;
+  int pictureX_ = 0, pictureY_ = 0;
   double scale_ = 1.0;
 };
 

@@ -1,8 +1,10 @@
 // The full-screen view opened through the modal seam on a 1600 x 1200 screen: the scripted answer
-// activates the view as the window system would and inspects its surface.
+// shows and activates the view as the window system would and inspects what it shows on the
+// screen.
 #include <cstring>
 
 #include "DisplayFixture.h"
+#include "OnScreen.h"
 
 namespace kv::test {
 namespace {
@@ -14,7 +16,10 @@ class FullScreenView : public DisplayTest {
     Then([&](QDialog& window) {
       auto& view = static_cast<TFullScreen&>(window);
       EXPECT_EQ(&view, App().FullScreen);
+      view.show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
       view.FormActivate();
+      QApplication::processEvents();  // the repaint the activation asked for
       check(view);
       return view.result();
     });
@@ -28,7 +33,7 @@ class FullScreenView : public DisplayTest {
     TearDown();
     SetUp();
   }
-  static TColor ViewAt(TFullScreen& v, int x, int y) { return PixelOf(v.Image1->Surface(), x, y); }
+  static TColor ViewAt(TFullScreen& v, int x, int y) { return ShownAt(v, x, y); }
   static QWidget* ViewImage(TFullScreen& v) { return v.Image1; }
   static void Press(TFullScreen& v, int x, int y) {
     QTest::mousePress(v.Image1, Qt::LeftButton, {}, QPoint(x, y));
@@ -156,28 +161,50 @@ TEST_F(FullScreenView, PixelsDragsAWiderPictureAndRestores) {
 
     // A new activation centres it again.
     v.FormActivate();
+    QApplication::processEvents();
     EXPECT_EQ(v.ViewOffsetX, 0);
     ExpectPictureAt(v, picture, 0, 550);
   });
 }
 
 // A picture larger than the screen both ways: every step of the drag must show exactly the
-// screen-sized window onto the picture at its new place, black where it has uncovered the screen.
+// screen-sized window onto the picture at its new place, black where it has uncovered the screen,
+// both as the step left the screen and as a repaint from scratch (an expose) paints it.
 TEST_F(FullScreenView, PixelsDragOfAPictureCoveringTheScreenShowsItExactly) {
   State().WorkBitmap = PatternPicture(2000, 1500);
   const Bitmap& picture = *State().WorkBitmap;
   Open("Pixels", [&](TFullScreen& v) {
     Press(v, 800, 600);
-    for (auto [x, y] : {std::pair{830, 570}, {790, 650}, {700, 700}, {1100, 800}, {500, 300}}) {
+    // Small steps, a step back to the start, steps that uncover black on each side and cover it
+    // again, and one jump.
+    for (auto [x, y] : {std::pair{830, 570},
+                        {790, 650},
+                        {800, 600},
+                        {700, 700},
+                        {1100, 800},
+                        {1500, 1100},
+                        {1480, 1090},
+                        {200, 100},
+                        {210, 95},
+                        {500, 300}}) {
       MoveHeld(v, x, y);
+      const QImage fresh = v.Image1->grab().toImage();
       const int left = v.ViewOffsetX + x - 800, top = v.ViewOffsetY + y - 600;
+      auto check = [&](int sx, int sy) {
+        if (HasFatalFailure()) return;
+        const int px = sx - left, py = sy - top;
+        const bool on = px >= 0 && py >= 0 && px < 2000 && py < 1500;
+        const TColor expected = on ? PixelOf(picture, px, py) : clBlack;
+        ASSERT_EQ(ViewAt(v, sx, sy), expected)
+            << "at " << sx << "," << sy << " after a move to " << x << "," << y;
+        ASSERT_EQ(ColorOf(fresh.pixel(sx, sy)), expected)
+            << "repainted, at " << sx << "," << sy << " after a move to " << x << "," << y;
+      };
       for (int sy = 0; sy < 1200; sy += 7)
-        for (int sx = 0; sx < 1600; sx += 5) {
-          const int px = sx - left, py = sy - top;
-          const bool on = px >= 0 && py >= 0 && px < 2000 && py < 1500;
-          ASSERT_EQ(ViewAt(v, sx, sy), on ? PixelOf(picture, px, py) : clBlack)
-              << "at " << sx << "," << sy << " after a move to " << x << "," << y;
-        }
+        for (int sx = 0; sx < 1600; sx += 5) check(sx, sy);
+      for (int i = 0; i < 1600; ++i) check(i, 1199), check(i, 0);  // the edges whole
+      for (int i = 0; i < 1200; ++i) check(1599, i), check(0, i);
+      if (HasFatalFailure()) return;
     }
     Release(v, 500, 300);
   });

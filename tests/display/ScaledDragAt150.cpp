@@ -1,0 +1,2 @@
+// The scaled drag checks on a screen shown at 150 %.
+extern const double kScreenScale = 1.5;

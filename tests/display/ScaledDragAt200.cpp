@@ -1,0 +1,2 @@
+// The scaled drag checks on a screen shown at 200 %.
+extern const double kScreenScale = 2.0;
