@@ -87,20 +87,6 @@ void Canvas::Draw(int x, int y, const Bitmap& bitmap, const Rect& clip) {
   }
 }
 
-void Canvas::Scroll(int dx, int dy) {
-  const int w = surface_.Width(), h = surface_.Height();
-  if (std::abs(dx) >= w || std::abs(dy) >= h || (dx == 0 && dy == 0)) return;
-  const size_t bpp = size_t(surface_.BytesPerPixel()), bytes = size_t(w - std::abs(dx)) * bpp;
-  const size_t to = size_t(std::max(dx, 0)) * bpp, from = size_t(std::max(-dx, 0)) * bpp;
-  // Rows are taken in the order that reads each one before it is overwritten.
-  for (int i = 0; i < h - std::abs(dy); ++i) {
-    const int row = dy > 0 ? h - 1 - i : i;
-    int b = 0;
-    std::memmove(RowAddress(surface_, row, b) + to, RowAddress(surface_, row - dy, b) + from,
-                 bytes);
-  }
-}
-
 void Canvas::MoveTo(int x, int y) {
   penX_ = x;
   penY_ = y;

@@ -22,8 +22,6 @@ class Canvas {
   void Draw(int x, int y, const Bitmap& bitmap);
   // The same draw, limited to the clip rectangle of the surface.
   void Draw(int x, int y, const Bitmap& bitmap, const Rect& clip);
-  // Moves the whole surface's pixels by (dx, dy); what they uncover keeps its old pixels.
-  void Scroll(int dx, int dy);
   void MoveTo(int x, int y);
   // A line from the pen position up to, not including, (x, y); the pen moves there.
   void LineTo(int x, int y);

@@ -47,21 +47,5 @@ TEST(Canvas, DrawsAndFillsFourBytePixelsFromThreeBytePictures) {
   }
 }
 
-TEST(Canvas, ScrollMatchesDrawingAtTheNewPlace) {
-  const Bitmap picture = Pattern(90, 70, 3);
-  for (auto [dx, dy] : {std::pair{5, 3}, {-7, 2}, {4, -6}, {-3, -3}, {0, 9}, {11, 0}}) {
-    Bitmap scrolled = Pattern(40, 30, 4), drawn = Pattern(40, 30, 4);
-    Canvas(scrolled).Draw(-20, -20, picture);
-    Canvas(scrolled).Scroll(dx, dy);
-    Canvas(drawn).Draw(-20 + dx, -20 + dy, picture);
-    // The uncovered strips keep old pixels; everything else is as if drawn afresh.
-    for (int y = std::max(0, dy); y < std::min(30, 30 + dy); ++y)
-      for (int x = std::max(0, dx); x < std::min(40, 40 + dx); ++x)
-        ASSERT_EQ(Canvas(scrolled).Pixel(x, y), Canvas(drawn).Pixel(x, y))
-            << dx << "," << dy << " at " << x << "," << y;
-    EXPECT_TRUE(FourthBytesUntouched(scrolled));
-  }
-}
-
 }  // namespace
 }  // namespace kv
