@@ -13,7 +13,7 @@ namespace kv::cli {
 namespace {
 
 Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
-                      bool best) {
+                      bool best, const FittedRows& fitted) {
   const int cropWidth = crop.Width(), cropHeight = crop.Height();
   const PictureSize size = FittedSize(cropWidth, cropHeight, widthLimit, heightLimit);
   const size_t offset = size_t(crop.left) * 3;
@@ -23,28 +23,34 @@ Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, i
     Bitmap result(size.width, size.height);
     FeedRows(reader, crop.top, crop.bottom, allRows, [&](int y, const uint8_t* row) {
       int bpp = 0;
-      std::memcpy(RowAddress(result, y - crop.top, bpp), row + offset, size_t(cropWidth) * 3);
+      uint8_t* out = RowAddress(result, y - crop.top, bpp);
+      std::memcpy(out, row + offset, size_t(cropWidth) * 3);
+      if (fitted) fitted(y - crop.top, out);
     });
     return result;
   }
   if (best) {
     // The Lanczos reduction reads every row of the crop.
     Bitmap result(size.width, size.height);
-    LanczosRowStream lanczos(
-        cropWidth, cropHeight, size.width, size.height, [&](int i, const uint8_t* pixels) {
-          int bpp = 0;
-          std::memcpy(RowAddress(result, i, bpp), pixels, size_t(size.width) * 3);
-        });
+    LanczosRowStream lanczos(cropWidth, cropHeight, size.width, size.height,
+                             [&](int i, const uint8_t* pixels) {
+                               int bpp = 0;
+                               uint8_t* out = RowAddress(result, i, bpp);
+                               std::memcpy(out, pixels, size_t(size.width) * 3);
+                               if (fitted) fitted(i, out);
+                             });
     FeedRows(reader, crop.top, crop.bottom, allRows,
              [&](int, const uint8_t* row) { lanczos.PushRow(row + offset, 3); });
     return result;
   }
   Bitmap result(size.width, size.height);
-  RowStreamResampler resampler(
-      cropWidth, cropHeight, size.width, size.height, [&](int i, const uint8_t* pixels) {
-        int bpp = 0;
-        std::memcpy(RowAddress(result, i, bpp), pixels, size_t(size.width) * 3);
-      });
+  RowStreamResampler resampler(cropWidth, cropHeight, size.width, size.height,
+                               [&](int i, const uint8_t* pixels) {
+                                 int bpp = 0;
+                                 uint8_t* out = RowAddress(result, i, bpp);
+                                 std::memcpy(out, pixels, size_t(size.width) * 3);
+                                 if (fitted) fitted(i, out);
+                               });
   // Rows the fit never reads are only passed over; the resampler still counts them, unread.
   int pushed = crop.top;
   FeedRows(
@@ -85,14 +91,14 @@ Bitmap StreamTurned(JpegRowReader& reader, bool clockwise, const Rect& crop, int
 
 Bitmap StreamTurnCropFit(JpegRowReader& reader, const std::string& turn, const Rect& crop,
                          int widthLimit, int heightLimit) {
-  if (turn.empty()) return StreamUnturned(reader, crop, widthLimit, heightLimit, false);
+  if (turn.empty()) return StreamUnturned(reader, crop, widthLimit, heightLimit, false, nullptr);
   // Named as RotateBitmap compares them: "rotate270" first, anything else a clockwise turn.
   return StreamTurned(reader, turn != "rotate270", crop, widthLimit, heightLimit);
 }
 
 Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
-                     bool best) {
-  return StreamUnturned(reader, crop, widthLimit, heightLimit, best);
+                     bool best, const FittedRows& fitted) {
+  return StreamUnturned(reader, crop, widthLimit, heightLimit, best, fitted);
 }
 
 void DecodeAndDiscard(JpegRowReader& reader) {
