@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "cli/AfterFit.h"
 #include "cli/PictureStream.h"
@@ -90,16 +91,21 @@ MadeOnTheWay LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::strin
                              std::vector<std::string>& lines) {
   Workflow work(s);
   std::unique_ptr<JpegRowReader> stream;
+  std::optional<std::string> turn;  // the camera's turn and the asked one, in one
   if (LowerAscii(ExtensionPart(path)) == ".jpg") {
     stream = std::make_unique<JpegRowReader>(path);
-    // A picture the camera stored turned is made upright whole, below; so is a picture turned for
-    // the best-quality reduction, which streams only unturned rows.
-    if (stream->Metadata().orientation != 1 || (s.BestQuality && !o.turn.empty())) stream.reset();
+    turn = StreamedTurn(stream->Metadata().orientation, o.turn);
+    // A picture the camera stored mirrored or half turned is made upright whole, below; so is a
+    // picture turned for the best-quality reduction, which streams only unturned rows.
+    if (!turn || (s.BestQuality && !turn->empty())) stream.reset();
   }
   if (stream) {
     JpegRowReader& reader = *stream;
-    const int w = reader.Width(), h = reader.Height();
-    s.PictureMetadata = reader.Metadata();
+    s.PictureMetadata = StreamedMetadata(reader);
+    const int orientation = s.PictureMetadata.orientation;
+    const bool stored = orientation != 6 && orientation != 8;  // stored upright
+    const int w = stored ? reader.Width() : reader.Height();
+    const int h = stored ? reader.Height() : reader.Width();
     lines.push_back(work.CompareWithLimits(path, w, h));
     lines.insert(lines.end(), s.PictureMetadata.notes.begin(), s.PictureMetadata.notes.end());
     const int turnedWidth = o.turn.empty() ? w : h, turnedHeight = o.turn.empty() ? h : w;
@@ -110,9 +116,9 @@ MadeOnTheWay LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::strin
     MadeOnTheWay made;
     if (s.FileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
-    else if (!o.turn.empty())
+    else if (!turn->empty())
       s.WorkBitmap =
-          MakeBitmap(StreamTurnCropFit(reader, o.turn, crop, s.WidthLimit, s.HeightLimit));
+          MakeBitmap(StreamTurnCropFit(reader, *turn, crop, s.WidthLimit, s.HeightLimit));
     else
       made = StreamFitSharpenAndTrial(s, reader, crop, o.sharpenAmount);
     return made;

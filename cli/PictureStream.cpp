@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/RowFeed.h"
+#include "imaging/JpegMarkers.h"
 #include "imaging/LanczosFit.h"
 #include "imaging/Resample.h"
 
@@ -99,6 +100,36 @@ Bitmap StreamTurnCropFit(JpegRowReader& reader, const std::string& turn, const R
 Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
                      bool best, const FittedRows& fitted) {
   return StreamUnturned(reader, crop, widthLimit, heightLimit, best, fitted);
+}
+
+std::optional<std::string> StreamedTurn(int orientation, const std::string& turn) {
+  // Quarter turns clockwise, as RotateBitmap and the orientations 6 and 8 make them.
+  int quarters = turn.empty() ? 0 : turn == "rotate270" ? 3 : 1;
+  if (orientation == 6)
+    quarters += 1;
+  else if (orientation == 8)
+    quarters += 3;
+  else if (orientation != 1)
+    return std::nullopt;
+  switch (quarters % 4) {
+    case 0:
+      return std::string();
+    case 1:
+      return std::string("rotate90");
+    case 3:
+      return std::string("rotate270");
+    default:
+      return std::nullopt;
+  }
+}
+
+SourceMetadata StreamedMetadata(const JpegRowReader& reader) {
+  SourceMetadata m = reader.Metadata();
+  if (m.orientation != 1) {
+    m.orientationApplied = true;
+    m.notes.push_back(OrientationNote(m.orientation));
+  }
+  return m;
 }
 
 void DecodeAndDiscard(JpegRowReader& reader) {
