@@ -95,8 +95,7 @@ std::unique_ptr<T[]> Reserved(size_t count, int width, int height) {
 
 SharpenRowStream::SharpenRowStream(int width, int height, double radius, double amount,
                                    Deliver deliver)
-    : width_(width),
-      height_(height),
+    : height_(height),
       rowValues_(size_t(width) * 3),
       k_(uint32_t(SharpenCoefficient(radius))),
       j_(256 - k_),

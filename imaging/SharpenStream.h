@@ -38,7 +38,7 @@ class SharpenRowStream {
   void DeliverUpTo(int end);
   uint16_t* Values(int y) { return values_.get() + size_t(y) * rowValues_; }
 
-  const int width_, height_;
+  const int height_;
   const size_t rowValues_;
   const uint32_t k_, j_;
   const int a_;                          // the amount, a whole percentage
