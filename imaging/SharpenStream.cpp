@@ -19,6 +19,8 @@ namespace {
 // few dozen rows, so it is not worth making for every row.
 constexpr int kSettleEvery = 48;
 constexpr uint16_t kMostValue = 255 << 7;
+// Rows the ring of values holds at first: enough for the rows that usually wait to be settled.
+constexpr int kFirstRingRows = 160;
 
 // The plain loops below are compiled for the wider vectors too where the compiler can choose
 // among them when the program starts.
@@ -102,13 +104,14 @@ SharpenRowStream::SharpenRowStream(int width, int height, double radius, double 
       a_(int(std::nearbyint(amount))),
       change_(511),
       sources_(size_t(height)),
-      values_(Reserved<uint16_t>(rowValues_ * size_t(height), width, height)),
       low_(rowValues_),
       high_(rowValues_),
       out_(rowValues_),
       deliver_(std::move(deliver)),
       nextTry_(kSettleEvery) {
   for (int d = -255; d <= 255; ++d) change_[size_t(d + 255)] = d * a_ / 100;
+  capacity_ = std::min(height, kFirstRingRows);
+  values_ = Reserved<uint16_t>(rowValues_ * size_t(capacity_), width, height);
   // The vector paths need rows of at least 6 pixels, as SharpenBitmap's do.
   const sharpen::RowRuns runs = width >= 6 ? sharpen::WidestRowRuns() : sharpen::RowRuns{};
   if (runs.run) {
@@ -132,12 +135,27 @@ void SharpenRowStream::PushRow(const uint8_t* bgrRow) {
     SettleSpeculatively();
 }
 
+void SharpenRowStream::MakeRoom(int rows) {
+  if (rows <= capacity_) return;
+  const int capacity = std::min(height_, std::max(rows, 2 * capacity_));
+  auto values = Reserved<uint16_t>(rowValues_ * size_t(capacity), int(rowValues_ / 3), height_);
+  for (int y = delivered_; y < run_; ++y)
+    std::memcpy(values.get() + size_t(y % capacity) * rowValues_, Values(y),
+                rowValues_ * sizeof(uint16_t));
+  values_ = std::move(values);
+  capacity_ = capacity;
+}
+
 void SharpenRowStream::RunRows(int end) {
   const size_t n = rowValues_;
   const int first = run_;
+  MakeRoom(end - delivered_);
   if (runRowGroup_) {
-    for (int y = first; y < end; y += groupRows_)
-      runRowGroup_(sources_.data() + y, std::min(groupRows_, end - y), n, Values(y), k_, lanes_);
+    // A group's rows lie side by side, so a group stops where the ring wraps round.
+    for (int y = first, count = 0; y < end; y += count) {
+      count = std::min({groupRows_, end - y, capacity_ - y % capacity_});
+      runRowGroup_(sources_.data() + y, count, n, Values(y), k_, lanes_);
+    }
   } else {
     for (int y = first; y < end; ++y) {
       const uint8_t* src = sources_[size_t(y)];

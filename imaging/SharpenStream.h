@@ -36,7 +36,8 @@ class SharpenRowStream {
   void SettleSpeculatively();
   void SettleAll();
   void DeliverUpTo(int end);
-  uint16_t* Values(int y) { return values_.get() + size_t(y) * rowValues_; }
+  void MakeRoom(int rows);
+  uint16_t* Values(int y) { return values_.get() + size_t(y % capacity_) * rowValues_; }
 
   const int height_;
   const size_t rowValues_;
@@ -44,9 +45,12 @@ class SharpenRowStream {
   const int a_;                          // the amount, a whole percentage
   std::vector<int> change_;              // (d x a) / 100 for d = -255..255
   std::vector<const uint8_t*> sources_;  // the rows pushed, until they are combined
-  std::unique_ptr<uint16_t[]> values_;   // after the downward run; the upward run's, once settled
-  std::vector<uint16_t> low_, high_;     // the two bounding upward runs
-  std::vector<uint8_t> out_;             // one sharpened row
+  // The values of the rows not yet delivered, after the downward run (the upward run's once
+  // settled), in a ring of capacity_ rows that grows when the rows wait longer.
+  std::unique_ptr<uint16_t[]> values_;
+  int capacity_ = 0;
+  std::vector<uint16_t> low_, high_;  // the two bounding upward runs
+  std::vector<uint8_t> out_;          // one sharpened row
   Deliver deliver_;
   // The vector paths' row runs, groupRows_ rows at a time, with their scratch; none for the
   // plain filter.

@@ -85,6 +85,26 @@ TEST(SharpenRowStream, SameBytesAsTheWholePicture) {
     }
 }
 
+// The rows waiting to be settled are kept in a ring of 160 rows that grows when they wait longer:
+// pictures taller than it, with blurs whose bounding runs meet late (k = 3 and 15) or never
+// (k = 1), so that the ring wraps round and grows.
+TEST(SharpenRowStream, SameBytesWhenRowsWaitLong) {
+  std::mt19937 rng(7);
+  for (const double radius : {500.0, 100.0, 19.0})
+    for (int h : {161, 200, 321, 700})
+      for (int w : {17, 64}) {
+        const Bitmap photo = PhotoLike(w, h, unsigned(h + w));
+        const Bitmap noise = test::RandomPicture(rng, w, h, 3);
+        for (const Bitmap* src : {&photo, &noise}) {
+          SCOPED_TRACE(test::SizeText(w, h, 3) + " radius " + std::to_string(radius) +
+                       (src == &photo ? " photo" : " noise"));
+          const Streamed s = StreamSharpen(*src, radius, 80);
+          ExpectInOrderOnce(s, h);
+          ASSERT_TRUE(test::SamePixels(s.result, SharpenBitmap(*src, radius, 80)));
+        }
+      }
+}
+
 // The point of the stream: on a photograph, rows come out while rows are still going in, a few
 // dozen rows behind the newest one, so that little is left to do after the last.
 TEST(SharpenRowStream, DeliversRowsWhileRowsStillArrive) {
