@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 
+#include "cli/AfterFit.h"
 #include "cli/PictureStream.h"
 #include "core/Workflow.h"
 #include "imaging/JpegCodec.h"
@@ -82,22 +84,28 @@ class OptionsAsker : public SaveAsker {
 };
 
 // Load (with its conformity test and load line), turn, crop and fit, as the steps do them. A JPEG's
-// rows go straight from the decoder into the turn and the fitting; a picture that is to be copied
-// is only decoded, to check it.
-void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
-                     std::vector<std::string>& lines) {
+// rows go straight from the decoder into the turn and the fitting, and unturned, the fitted rows
+// on into the sharpening and the first trial; a picture that is to be copied is only decoded, to
+// check it.
+MadeOnTheWay LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
+                             std::vector<std::string>& lines) {
   Workflow work(s);
   std::unique_ptr<JpegRowReader> stream;
+  std::optional<std::string> turn;  // the camera's turn and the asked one, in one
   if (LowerAscii(ExtensionPart(path)) == ".jpg") {
     stream = std::make_unique<JpegRowReader>(path);
-    // A picture the camera stored turned is made upright whole, below; so is a picture turned for
-    // the best-quality reduction, which streams only unturned rows.
-    if (stream->Metadata().orientation != 1 || (s.BestQuality && !o.turn.empty())) stream.reset();
+    turn = StreamedTurn(stream->Metadata().orientation, o.turn);
+    // A picture the camera stored mirrored or half turned is made upright whole, below; so is a
+    // picture turned for the best-quality reduction, which streams only unturned rows.
+    if (!turn || (s.BestQuality && !turn->empty())) stream.reset();
   }
   if (stream) {
     JpegRowReader& reader = *stream;
-    const int w = reader.Width(), h = reader.Height();
-    s.PictureMetadata = reader.Metadata();
+    s.PictureMetadata = StreamedMetadata(reader);
+    const int orientation = s.PictureMetadata.orientation;
+    const bool stored = orientation != 6 && orientation != 8;  // stored upright
+    const int w = stored ? reader.Width() : reader.Height();
+    const int h = stored ? reader.Height() : reader.Width();
     lines.push_back(work.CompareWithLimits(path, w, h));
     lines.insert(lines.end(), s.PictureMetadata.notes.begin(), s.PictureMetadata.notes.end());
     const int turnedWidth = o.turn.empty() ? w : h, turnedHeight = o.turn.empty() ? h : w;
@@ -105,13 +113,15 @@ void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
     if (o.crop) CheckCrop(crop, turnedWidth, turnedHeight);
     CheckFitsWithinLimits(path, crop.Width(), crop.Height(), s.WidthLimit, s.HeightLimit);
     if (o.crop || !o.turn.empty() || o.sharpenAmount > 0) s.FileConforms = false;
+    MadeOnTheWay made;
     if (s.FileConforms)
       DecodeAndDiscard(reader);  // the copy needs no pixels, but the file must decode
+    else if (!turn->empty())
+      s.WorkBitmap =
+          MakeBitmap(StreamTurnCropFit(reader, *turn, crop, s.WidthLimit, s.HeightLimit));
     else
-      s.WorkBitmap = MakeBitmap(
-          o.turn.empty() ? StreamCropFit(reader, crop, s.WidthLimit, s.HeightLimit, s.BestQuality)
-                         : StreamTurnCropFit(reader, o.turn, crop, s.WidthLimit, s.HeightLimit));
-    return;
+      made = StreamFitSharpenAndTrial(s, reader, crop, o.sharpenAmount);
+    return made;
   }
   lines.push_back(work.Load(path));
   lines.insert(lines.end(), s.PictureMetadata.notes.begin(), s.PictureMetadata.notes.end());
@@ -121,6 +131,7 @@ void LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::string& path,
     work.Crop(*o.crop);
   }
   work.Fit();
+  return {};
 }
 
 void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
@@ -140,9 +151,9 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
   // With --overwrite the run replaces whatever stands there when the entry is written.
   if (o.overwrite) choice.mode = WriteMode::Replace;
 
-  LoadTurnCropFit(s, o, picture, result.lines);
-  if (o.sharpenAmount > 0) work.Sharpen(o.sharpenAmount);
-  const EntryFileResult saved = work.WriteEntry(choice);
+  MadeOnTheWay made = LoadTurnCropFit(s, o, picture, result.lines);
+  if (o.sharpenAmount > 0 && !made.sharpened) work.Sharpen(o.sharpenAmount);
+  const EntryFileResult saved = work.WriteEntry(choice, std::move(made.trials));
   if (!saved.copied)
     result.lines.insert(result.lines.end(), saved.logLines.begin(), saved.logLines.end());
   result.lines.push_back(saved.statusLine);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/RowFeed.h"
+#include "imaging/JpegMarkers.h"
 #include "imaging/LanczosFit.h"
 #include "imaging/Resample.h"
 
@@ -13,7 +14,7 @@ namespace kv::cli {
 namespace {
 
 Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
-                      bool best) {
+                      bool best, const FittedRows& fitted) {
   const int cropWidth = crop.Width(), cropHeight = crop.Height();
   const PictureSize size = FittedSize(cropWidth, cropHeight, widthLimit, heightLimit);
   const size_t offset = size_t(crop.left) * 3;
@@ -23,28 +24,34 @@ Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, i
     Bitmap result(size.width, size.height);
     FeedRows(reader, crop.top, crop.bottom, allRows, [&](int y, const uint8_t* row) {
       int bpp = 0;
-      std::memcpy(RowAddress(result, y - crop.top, bpp), row + offset, size_t(cropWidth) * 3);
+      uint8_t* out = RowAddress(result, y - crop.top, bpp);
+      std::memcpy(out, row + offset, size_t(cropWidth) * 3);
+      if (fitted) fitted(y - crop.top, out);
     });
     return result;
   }
   if (best) {
     // The Lanczos reduction reads every row of the crop.
     Bitmap result(size.width, size.height);
-    LanczosRowStream lanczos(
-        cropWidth, cropHeight, size.width, size.height, [&](int i, const uint8_t* pixels) {
-          int bpp = 0;
-          std::memcpy(RowAddress(result, i, bpp), pixels, size_t(size.width) * 3);
-        });
+    LanczosRowStream lanczos(cropWidth, cropHeight, size.width, size.height,
+                             [&](int i, const uint8_t* pixels) {
+                               int bpp = 0;
+                               uint8_t* out = RowAddress(result, i, bpp);
+                               std::memcpy(out, pixels, size_t(size.width) * 3);
+                               if (fitted) fitted(i, out);
+                             });
     FeedRows(reader, crop.top, crop.bottom, allRows,
              [&](int, const uint8_t* row) { lanczos.PushRow(row + offset, 3); });
     return result;
   }
   Bitmap result(size.width, size.height);
-  RowStreamResampler resampler(
-      cropWidth, cropHeight, size.width, size.height, [&](int i, const uint8_t* pixels) {
-        int bpp = 0;
-        std::memcpy(RowAddress(result, i, bpp), pixels, size_t(size.width) * 3);
-      });
+  RowStreamResampler resampler(cropWidth, cropHeight, size.width, size.height,
+                               [&](int i, const uint8_t* pixels) {
+                                 int bpp = 0;
+                                 uint8_t* out = RowAddress(result, i, bpp);
+                                 std::memcpy(out, pixels, size_t(size.width) * 3);
+                                 if (fitted) fitted(i, out);
+                               });
   // Rows the fit never reads are only passed over; the resampler still counts them, unread.
   int pushed = crop.top;
   FeedRows(
@@ -85,14 +92,44 @@ Bitmap StreamTurned(JpegRowReader& reader, bool clockwise, const Rect& crop, int
 
 Bitmap StreamTurnCropFit(JpegRowReader& reader, const std::string& turn, const Rect& crop,
                          int widthLimit, int heightLimit) {
-  if (turn.empty()) return StreamUnturned(reader, crop, widthLimit, heightLimit, false);
+  if (turn.empty()) return StreamUnturned(reader, crop, widthLimit, heightLimit, false, nullptr);
   // Named as RotateBitmap compares them: "rotate270" first, anything else a clockwise turn.
   return StreamTurned(reader, turn != "rotate270", crop, widthLimit, heightLimit);
 }
 
 Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
-                     bool best) {
-  return StreamUnturned(reader, crop, widthLimit, heightLimit, best);
+                     bool best, const FittedRows& fitted) {
+  return StreamUnturned(reader, crop, widthLimit, heightLimit, best, fitted);
+}
+
+std::optional<std::string> StreamedTurn(int orientation, const std::string& turn) {
+  // Quarter turns clockwise, as RotateBitmap and the orientations 6 and 8 make them.
+  int quarters = turn.empty() ? 0 : turn == "rotate270" ? 3 : 1;
+  if (orientation == 6)
+    quarters += 1;
+  else if (orientation == 8)
+    quarters += 3;
+  else if (orientation != 1)
+    return std::nullopt;
+  switch (quarters % 4) {
+    case 0:
+      return std::string();
+    case 1:
+      return std::string("rotate90");
+    case 3:
+      return std::string("rotate270");
+    default:
+      return std::nullopt;
+  }
+}
+
+SourceMetadata StreamedMetadata(const JpegRowReader& reader) {
+  SourceMetadata m = reader.Metadata();
+  if (m.orientation != 1) {
+    m.orientationApplied = true;
+    m.notes.push_back(OrientationNote(m.orientation));
+  }
+  return m;
 }
 
 void DecodeAndDiscard(JpegRowReader& reader) {

@@ -5,6 +5,9 @@
 // (or, for a turned picture, two source rows that are two columns of the turned one). Decoding
 // runs on a second thread while the rows already decoded are fitted. The result has the same bytes
 // as FitToLimits(CropBitmap(RotateBitmap(turn, LoadPicture(path)), crop)).
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "imaging/JpegCodec.h"
@@ -18,9 +21,21 @@ namespace kv::cli {
 // are above 0. Throws KvError naming the file when decoding fails.
 Bitmap StreamTurnCropFit(JpegRowReader& reader, const std::string& turn, const Rect& crop,
                          int widthLimit, int heightLimit);
-// Without a turn, by LanczosFitToLimits' reduction when best.
+// Without a turn, by LanczosFitToLimits' reduction when best. Each row of the result is also given
+// to fitted(y, row), in order from the top, as soon as it is final (on the thread that fits, while
+// the decoder goes on), so that the steps after the fit can start on it.
+using FittedRows = std::function<void(int y, const uint8_t* row)>;
 Bitmap StreamCropFit(JpegRowReader& reader, const Rect& crop, int widthLimit, int heightLimit,
-                     bool best = false);
+                     bool best = false, const FittedRows& fitted = nullptr);
+
+// The quarter turn of the streamed fit for a picture stored with EXIF orientation `orientation`
+// and then turned by `turn` (as RotateBitmap names it, empty for none): empty for none,
+// "rotate90" (clockwise) or "rotate270". None when the rows cannot be streamed so (a mirrored
+// picture, or half a turn in all).
+std::optional<std::string> StreamedTurn(int orientation, const std::string& turn);
+// The reader's metadata as loading the whole picture gives it: an orientation other than 1 marked
+// applied, with its note (the streamed fit applies it as part of its turn).
+SourceMetadata StreamedMetadata(const JpegRowReader& reader);
 
 // Decodes every remaining row and keeps none: the load step's check of a file that is then copied.
 void DecodeAndDiscard(JpegRowReader& reader);

@@ -101,12 +101,12 @@ EntryChoice Workflow::ChooseEntry(SaveAsker& ask) const {
   return choice;
 }
 
-EntryFileResult Workflow::WriteEntry(const EntryChoice& choice) {
+EntryFileResult Workflow::WriteEntry(const EntryChoice& choice, std::vector<EncodedTrial> known) {
   EntryFileResult written = SaveEntryFile(
       *s_.WorkBitmap, s_.FileConforms, choice.copySource, choice.destination, s_.SizeLimit,
       MarkersForEntry(s_.PictureMetadata, s_.Metadata, s_.EmbedProfile, s_.WorkBitmap->Width(),
                       s_.WorkBitmap->Height()),
-      choice.mode, s_.BestQuality);
+      choice.mode, s_.BestQuality, std::move(known));
   for (const std::string& line : written.logLines) s_.AddToLog(line);
   s_.CopySourcePath = choice.copySource;
   s_.PicturePath = choice.destination;

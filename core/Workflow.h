@@ -77,8 +77,9 @@ class Workflow {
   EntryChoice ChooseEntry(SaveAsker& ask) const;
   // Step 5, second half: writes (or copies) the entry, logs its lines, and the picture stands for
   // the file written (FileConforms when it is within the limit). Throws KvError as SaveEntryFile
-  // does, with the state unchanged.
-  EntryFileResult WriteEntry(const EntryChoice& choice);
+  // does, with the state unchanged. Known trials of the working picture, encoded while it was
+  // being made, are not encoded again.
+  EntryFileResult WriteEntry(const EntryChoice& choice, std::vector<EncodedTrial> known = {});
 
  private:
   WorkState& s_;

@@ -75,8 +75,6 @@ void TermDestination(j_compress_ptr cinfo) {
   out->size = out->capacity - out->pub.free_in_buffer;
 }
 
-// Plain C frame: returns false with the message filled on failure. A stopped encoding returns
-// true with no bytes.
 // The standard tables scaled by a percentage (as jpeg_set_quality scales them for a whole quality),
 // optimised Huffman tables, and 4:4:4 when asked; still baseline and sequential.
 void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
@@ -101,53 +99,99 @@ void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
       cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
 }
 
-bool EncodeRaw(const Bitmap& bitmap, int quality, const TunedEncoding* tuned,
-               const std::vector<JpegMarker>& markers, const std::atomic<bool>* stop,
-               EncodeResult& out, char* message) {
+// An encoding under way: libjpeg's state, its error manager and the bytes so far. Each step below
+// is a plain C frame of its own with its own setjmp; a failed step destroys the encoder, frees
+// the bytes and copies the message, and no further step may run.
+struct EncodeState {
   jpeg_compress_struct cinfo;
   ErrorManager err;
-  cinfo.err = jpeg_std_error(&err.pub);
-  err.pub.error_exit = ErrorExit;
-  err.pub.output_message = SilentOutput;
-  err.message[0] = 0;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(out.buffer);
-    out.buffer = nullptr;
-    std::strcpy(message, err.message);
+  EncodeResult out;
+};
+
+void AbandonEncoding(EncodeState& e) {
+  jpeg_destroy_compress(&e.cinfo);
+  std::free(e.out.buffer);
+  e.out.buffer = nullptr;
+  e.out.size = 0;
+}
+
+bool StartEncoding(EncodeState& e, int width, int height, int bytesPerPixel, int quality,
+                   const TunedEncoding* tuned, const std::vector<JpegMarker>& markers,
+                   char* message) {
+  jpeg_compress_struct& cinfo = e.cinfo;
+  cinfo.err = jpeg_std_error(&e.err.pub);
+  e.err.pub.error_exit = ErrorExit;
+  e.err.pub.output_message = SilentOutput;
+  e.err.message[0] = 0;
+  if (setjmp(e.err.jump)) {
+    AbandonEncoding(e);
+    std::strcpy(message, e.err.message);
     return false;
   }
   jpeg_create_compress(&cinfo);
-  out.pub.init_destination = InitDestination;
-  out.pub.empty_output_buffer = GrowDestination;
-  out.pub.term_destination = TermDestination;
-  cinfo.dest = &out.pub;
-  cinfo.image_width = JDIMENSION(bitmap.Width());
-  cinfo.image_height = JDIMENSION(bitmap.Height());
-  cinfo.input_components = bitmap.BytesPerPixel();
+  e.out.pub.init_destination = InitDestination;
+  e.out.pub.empty_output_buffer = GrowDestination;
+  e.out.pub.term_destination = TermDestination;
+  cinfo.dest = &e.out.pub;
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
+  cinfo.input_components = bytesPerPixel;
   // Blue-green-red rows go in as they are: libjpeg-turbo converts them as it would RGB.
-  cinfo.in_color_space = bitmap.BytesPerPixel() == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
+  cinfo.in_color_space = bytesPerPixel == 4 ? JCS_EXT_BGRX : JCS_EXT_BGR;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (tuned) ApplyTuning(cinfo, *tuned);
   jpeg_start_compress(&cinfo, TRUE);
   for (const JpegMarker& m : markers)
     jpeg_write_marker(&cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
-  while (cinfo.next_scanline < cinfo.image_height) {
-    if (stop && cinfo.next_scanline % 16 == 0 && stop->load(std::memory_order_relaxed)) {
-      jpeg_destroy_compress(&cinfo);
-      std::free(out.buffer);
-      out.buffer = nullptr;
-      out.size = 0;
+  return true;
+}
+
+bool WriteEncodedRow(EncodeState& e, const uint8_t* row, char* message) {
+  if (setjmp(e.err.jump)) {
+    AbandonEncoding(e);
+    std::strcpy(message, e.err.message);
+    return false;
+  }
+  JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
+  jpeg_write_scanlines(&e.cinfo, rows, 1);
+  return true;
+}
+
+bool FinishEncoding(EncodeState& e, char* message) {
+  if (setjmp(e.err.jump)) {
+    AbandonEncoding(e);
+    std::strcpy(message, e.err.message);
+    return false;
+  }
+  jpeg_finish_compress(&e.cinfo);
+  jpeg_destroy_compress(&e.cinfo);
+  return true;
+}
+
+// Returns false with the message filled on failure. A stopped encoding returns true with no bytes.
+bool EncodeRaw(const Bitmap& bitmap, int quality, const TunedEncoding* tuned,
+               const std::vector<JpegMarker>& markers, const std::atomic<bool>* stop,
+               EncodeState& e, char* message) {
+  if (!StartEncoding(e, bitmap.Width(), bitmap.Height(), bitmap.BytesPerPixel(), quality, tuned,
+                     markers, message))
+    return false;
+  while (e.cinfo.next_scanline < e.cinfo.image_height) {
+    if (stop && e.cinfo.next_scanline % 16 == 0 && stop->load(std::memory_order_relaxed)) {
+      AbandonEncoding(e);
       return true;
     }
-    JSAMPROW row =
-        const_cast<JSAMPROW>(bitmap.Data() + size_t(cinfo.next_scanline) * bitmap.BytesPerLine());
-    jpeg_write_scanlines(&cinfo, &row, 1);
+    const uint8_t* row = bitmap.Data() + size_t(e.cinfo.next_scanline) * bitmap.BytesPerLine();
+    if (!WriteEncodedRow(e, row, message)) return false;
   }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  return true;
+  return FinishEncoding(e, message);
+}
+
+std::vector<uint8_t> TakeBytes(EncodeResult& out) {
+  std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
+  std::free(out.buffer);
+  out.buffer = nullptr;
+  return bytes;
 }
 
 // ---- Decoding ----
@@ -436,25 +480,21 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality,
   if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
   for (const JpegMarker& m : markers)
     if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
-  EncodeResult out;
+  EncodeState e;
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!EncodeRaw(bitmap, quality, nullptr, markers, stop, out, message))
+  if (!EncodeRaw(bitmap, quality, nullptr, markers, stop, e, message))
     throw KvError(std::string("JPEG encoding failed: ") + message);
-  std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
-  std::free(out.buffer);
-  return bytes;
+  return TakeBytes(e.out);
 }
 
 std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& tuned,
                                      const std::vector<JpegMarker>& markers) {
   if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
-  EncodeResult out;
+  EncodeState e;
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!EncodeRaw(bitmap, 50, &tuned, markers, nullptr, out, message))
+  if (!EncodeRaw(bitmap, 50, &tuned, markers, nullptr, e, message))
     throw KvError(std::string("JPEG encoding failed: ") + message);
-  std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
-  std::free(out.buffer);
-  return bytes;
+  return TakeBytes(e.out);
 }
 
 Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels) {
@@ -522,6 +562,57 @@ void JpegRowReader::ReadRow(uint8_t* bgrRow) {
 
 void JpegRowReader::SkipRows(int count) {
   ReaderStep(path_, &state_->failed, [&] { state_->decoder.Skip(count); });
+}
+
+struct JpegRowWriter::State {
+  EncodeState encoding;
+  int height = 0;
+  bool failed = false;  // or finished: libjpeg's state is gone
+};
+
+JpegRowWriter::JpegRowWriter(int width, int height, int quality,
+                             const std::vector<JpegMarker>& markers)
+    : state_(std::make_unique<State>()) {
+  if (width <= 0 || height <= 0) throw KvError("Cannot encode an empty picture");
+  for (const JpegMarker& m : markers)
+    if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
+  state_->height = height;
+  char message[JMSG_LENGTH_MAX] = {0};
+  if (!StartEncoding(state_->encoding, width, height, 3, quality, nullptr, markers, message)) {
+    state_->failed = true;
+    throw KvError(std::string("JPEG encoding failed: ") + message);
+  }
+}
+
+JpegRowWriter::~JpegRowWriter() {
+  if (!state_->failed) AbandonEncoding(state_->encoding);
+}
+
+int JpegRowWriter::RowsWritten() const {
+  return int(state_->encoding.cinfo.next_scanline);
+}
+
+void JpegRowWriter::WriteRow(const uint8_t* bgrRow) {
+  if (state_->failed) throw KvError("JPEG encoding failed: stopped at an earlier error");
+  if (RowsWritten() >= state_->height) throw KvError("JPEG encoding failed: no rows are left");
+  char message[JMSG_LENGTH_MAX] = {0};
+  if (!WriteEncodedRow(state_->encoding, bgrRow, message)) {
+    state_->failed = true;
+    throw KvError(std::string("JPEG encoding failed: ") + message);
+  }
+}
+
+std::vector<uint8_t> JpegRowWriter::Finish() {
+  if (state_->failed) throw KvError("JPEG encoding failed: stopped at an earlier error");
+  if (RowsWritten() < state_->height)
+    throw KvError("JPEG encoding failed: " + std::to_string(state_->height - RowsWritten()) +
+                  " rows were never written");
+  char message[JMSG_LENGTH_MAX] = {0};
+  // Spent either way: the encoder is destroyed by the step.
+  state_->failed = true;
+  if (!FinishEncoding(state_->encoding, message))
+    throw KvError(std::string("JPEG encoding failed: ") + message);
+  return TakeBytes(state_->encoding.out);
 }
 
 }  // namespace kv

@@ -31,6 +31,27 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality,
                                 const std::vector<JpegMarker>& markers,
                                 const std::atomic<bool>* stop = nullptr);
 
+// EncodeJpeg(bitmap, quality, markers) fed a row at a time as the rows become ready: for a
+// 24-bit picture of width x height the same bytes. Throws KvError with libjpeg's reason when
+// encoding fails, after which the writer can only be destroyed.
+class JpegRowWriter {
+ public:
+  JpegRowWriter(int width, int height, int quality, const std::vector<JpegMarker>& markers = {});
+  ~JpegRowWriter();
+  JpegRowWriter(const JpegRowWriter&) = delete;
+  JpegRowWriter& operator=(const JpegRowWriter&) = delete;
+
+  int RowsWritten() const;
+  // The next row, width pixels of 3 bytes, blue-green-red.
+  void WriteRow(const uint8_t* bgrRow);
+  // Once every row is written: the encoded bytes.
+  std::vector<uint8_t> Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // The best-quality encoding: the standard tables scaled by tableScale percent (0 to 5000; quality
 // q scales them by 5000 / q below 50 and 200 - 2q from 50, so whole qualities give
 // jpeg_set_quality's tables), entries clamped to 1..255, optimised Huffman tables, baseline and

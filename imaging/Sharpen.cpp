@@ -87,6 +87,15 @@ Bitmap SharpenPlain(const Bitmap& source, Bitmap result, uint32_t k, int a) {
 
 }  // namespace
 
+namespace sharpen {
+RowRuns WidestRowRuns() {
+  if (HasAvx512()) return RowRunsAvx512();
+  if (HasAvx2()) return RowRunsAvx2();
+  if (HasSse2()) return RowRunsSse2();
+  return {};
+}
+}  // namespace sharpen
+
 bool SharpenHasAvx2() {
   return sharpen::HasAvx2();
 }

@@ -118,6 +118,10 @@ Bitmap SharpenAvx2(const Bitmap& source, Bitmap result, uint32_t k, int a, int p
   return avx2::Sharpen(source, std::move(result), k, a, parts);
 }
 
+RowRuns RowRunsAvx2() {
+  return {avx2::kLanes, sizeof(avx2::Vec), avx2::RunRowGroup};
+}
+
 #else
 
 bool HasAvx2() {
@@ -125,6 +129,9 @@ bool HasAvx2() {
 }
 Bitmap SharpenAvx2(const Bitmap&, Bitmap result, uint32_t, int, int) {
   return result;
+}
+RowRuns RowRunsAvx2() {
+  return {};
 }
 
 #endif

@@ -122,6 +122,10 @@ Bitmap SharpenAvx512(const Bitmap& source, Bitmap result, uint32_t k, int a, int
   return avx512::Sharpen(source, std::move(result), k, a, parts);
 }
 
+RowRuns RowRunsAvx512() {
+  return {avx512::kLanes, sizeof(avx512::Vec), avx512::RunRowGroup};
+}
+
 #else
 
 bool HasAvx512() {
@@ -129,6 +133,9 @@ bool HasAvx512() {
 }
 Bitmap SharpenAvx512(const Bitmap&, Bitmap result, uint32_t, int, int) {
   return result;
+}
+RowRuns RowRunsAvx512() {
+  return {};
 }
 
 #endif

@@ -99,4 +99,20 @@ Bitmap SharpenSse2(const Bitmap& source, Bitmap result, uint32_t k, int a, int p
 Bitmap SharpenAvx2(const Bitmap& source, Bitmap result, uint32_t k, int a, int parts);
 Bitmap SharpenAvx512(const Bitmap& source, Bitmap result, uint32_t k, int a, int parts);
 
+// The row runs alone with one path's vectors, for sharpening row by row: run(rows, count,
+// rowValues, out, k, lanes) fills and runs count (1 to `rows`) rows of 3-byte pixels, rowValues (at
+// least 18) values long, into out, rowValues apart; lanes is scratch of rowValues x vectorBytes
+// bytes, aligned to vectorBytes. An empty RowRuns where the path is missing.
+struct RowRuns {
+  int rows = 0;
+  size_t vectorBytes = 0;
+  void (*run)(const uint8_t* const* rows, int count, size_t rowValues, uint16_t* out, uint32_t k,
+              void* lanes) = nullptr;
+};
+RowRuns RowRunsSse2();
+RowRuns RowRunsAvx2();
+RowRuns RowRunsAvx512();
+// The widest the processor and the compiler allow, as SharpenBitmap chooses.
+RowRuns WidestRowRuns();
+
 }  // namespace kv::sharpen

@@ -98,6 +98,10 @@ Bitmap SharpenSse2(const Bitmap& source, Bitmap result, uint32_t k, int a, int p
   return sse2::Sharpen(source, std::move(result), k, a, parts);
 }
 
+RowRuns RowRunsSse2() {
+  return {sse2::kLanes, sizeof(sse2::Vec), sse2::RunRowGroup};
+}
+
 #else
 
 bool HasSse2() {
@@ -105,6 +109,9 @@ bool HasSse2() {
 }
 Bitmap SharpenSse2(const Bitmap&, Bitmap result, uint32_t, int, int) {
   return result;
+}
+RowRuns RowRunsSse2() {
+  return {};
 }
 
 #endif

@@ -45,7 +45,8 @@ std::string OverLimitMessage(const std::string& displayName, int64_t kb, int lim
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
-                                 const std::vector<JpegMarker>& markers, WriteMode mode) {
+                                 const std::vector<JpegMarker>& markers, WriteMode mode,
+                                 std::vector<EncodedTrial> known) {
   TrialRunner trials(
       limitKb, int64_t(picture.Width()) * picture.Height(),
       [&](int quality, const std::atomic<bool>& stop) {
@@ -55,7 +56,7 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
           throw KvError(FileMessage(path, e.what()));
         }
       },
-      TrialRunner::CoreFree());
+      TrialRunner::CoreFree(), std::move(known));
   auto log = [&](int quality, int64_t kb) {
     if (logLine) logLine(TrialLine(displayName, kb, quality));
   };
@@ -106,7 +107,8 @@ EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& dest
 
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
-                              int limitKb, const EntryMarkers& markers, WriteMode mode, bool best) {
+                              int limitKb, const EntryMarkers& markers, WriteMode mode, bool best,
+                              std::vector<EncodedTrial> known) {
   EntryFileResult r;
   const std::string name = FileNamePart(destination);
   // Only a JPEG is copied: a conforming BMP must still become a JPEG entry.
@@ -124,7 +126,8 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
   r.logLines = markers.notes;
   SearchResult search = SaveWithinSizeLimit(
       picture, limitKb, destination, name,
-      [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode);
+      [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode,
+      std::move(known));
   r.kb = search.kb;
   r.quality = search.quality;
   r.encodings = search.encodings;

@@ -11,6 +11,7 @@
 #include "platform/Files.h"
 #include "saving/EntryMetadata.h"
 #include "saving/SizeSearch.h"
+#include "saving/TrialRunner.h"
 
 namespace kv {
 
@@ -39,12 +40,14 @@ std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLim
 // logLine with the trial line of every
 // encoding but the first, and writes the last one tried to path, once, through a temporary file in
 // the same folder put at path (see WriteFileAtomic for the mode). Throws KvError naming the file
-// when encoding or writing fails; an existing file at path is then left as it was.
+// when encoding or writing fails; an existing file at path is then left as it was. Trials already
+// encoded (of this picture with these markers) are not encoded again.
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
                                  const std::vector<JpegMarker>& markers = {},
-                                 WriteMode mode = WriteMode::Replace);
+                                 WriteMode mode = WriteMode::Replace,
+                                 std::vector<EncodedTrial> known = {});
 
 // Refused when the picture fitted to the limits would lose a side: a 1 x 65500 picture under
 // limits of 1024 x 768 rounds its width to 0. Throws KvError naming the picture file.
@@ -70,11 +73,13 @@ struct EntryFileResult {
 // Throws KvError naming the file and the reason when reading, encoding or writing fails; nothing
 // is then logged and an existing destination is left as it was. With WriteMode::NoReplace a file
 // that appears at destination meanwhile is kept and NameTakenError is thrown. An empty picture (a
-// side rounded to 0 by the fit) is refused naming copySource, the picture it came from.
+// side rounded to 0 by the fit) is refused naming copySource, the picture it came from. Known
+// trials (of this picture with the markers' markers) spare the size search their encodings.
 EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                               const std::string& copySource, const std::string& destination,
                               int limitKb, const EntryMarkers& markers = {},
-                              WriteMode mode = WriteMode::Replace, bool best = false);
+                              WriteMode mode = WriteMode::Replace, bool best = false,
+                              std::vector<EncodedTrial> known = {});
 inline EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
                                      const std::string& copySource, const std::string& destination,
                                      int limitKb, bool best) {

@@ -52,8 +52,13 @@ std::vector<int64_t> TellingSizes(int64_t limit) {
 
 }  // namespace
 
-TrialRunner::TrialRunner(int limitKb, int64_t pixels, Encoder encode, bool ahead)
+TrialRunner::TrialRunner(int limitKb, int64_t pixels, Encoder encode, bool ahead,
+                         std::vector<EncodedTrial> known)
     : limitKb_(limitKb), pixels_(pixels), encode_(std::move(encode)) {
+  for (EncodedTrial& trial : known) {
+    done_[trial.quality].bytes = std::move(trial.bytes);
+    ++encodings_;
+  }
   if (!ahead) return;
   try {
     ahead_ = std::thread([this] { AheadLoop(); });

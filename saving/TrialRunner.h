@@ -17,13 +17,22 @@
 
 namespace kv {
 
+// An encoding made before the search began (the first trial, encoded while the picture was still
+// being made), given to the runner so that it is not encoded again.
+struct EncodedTrial {
+  int quality = 0;
+  std::vector<uint8_t> bytes;
+};
+
 class TrialRunner {
  public:
   // encode(quality, stop) gives the encoded bytes; it may run on two threads at once and may give
   // up (returning anything) once stop is set. limitKb and pixels (the picture's pixel count) guide
-  // the guesses only. With ahead false nothing is encoded before it is asked for.
+  // the guesses only. With ahead false nothing is encoded before it is asked for. The known trials
+  // must be what encode would give for their qualities; they count as encodings that ran.
   using Encoder = std::function<std::vector<uint8_t>(int quality, const std::atomic<bool>& stop)>;
-  TrialRunner(int limitKb, int64_t pixels, Encoder encode, bool ahead = true);
+  TrialRunner(int limitKb, int64_t pixels, Encoder encode, bool ahead = true,
+              std::vector<EncodedTrial> known = {});
   // Stops an encoding ahead that is still running (waiting for it to give up).
   ~TrialRunner();
   TrialRunner(const TrialRunner&) = delete;

@@ -4,6 +4,7 @@
 #   djpeg to /dev/null  decoding alone, the floor for an exact full-size job (baseline and
 #                       progressive files of the same 20-megapixel photograph)
 #   --rotate right      the same job with a quarter turn, at 20 and at 100 megapixels
+#   EXIF orientation 6  the same photograph stored on its side with the camera's orientation tag
 #   djpeg -bmp          decoding into a bottom-up BMP (the whole picture held)
 #   ImageMagick         convert -resize -unsharp -define jpeg:extent (the same job)
 #   vips thumbnail      shrinks while decoding, so does less work
@@ -65,6 +66,18 @@ if [ ! -s "$PHOTO" ]; then
     -sampling-factor 2x2 -quality 92 "$PHOTO"
 fi
 [ -s "$PROGRESSIVE" ] || jpegtran -progressive -copy none -outfile "$PROGRESSIVE" "$PHOTO"
+ORIENTED="$WORK/photo-20mp-oriented.jpg"
+if [ ! -s "$ORIENTED" ]; then
+  # The same file with an EXIF block whose orientation is 6 (turn clockwise to view), put after
+  # the start marker.
+  python3 - "$PHOTO" "$ORIENTED" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+tiff = b"II*\0" + struct.pack("<IH", 8, 1) + struct.pack("<HHIHH", 0x0112, 3, 1, 6, 0) + b"\0" * 4
+exif = b"Exif\0\0" + tiff
+open(sys.argv[2], "wb").write(data[:2] + b"\xff\xe1" + struct.pack(">H", len(exif) + 2) + exif + data[2:])
+PY
+fi
 if [ ! -s "$LARGE" ]; then
   # Tiled from the 20-megapixel picture (ImageMagick's usual limits refuse a picture this size).
   echo "Making $LARGE (12240 x 8160), once"
@@ -82,7 +95,7 @@ for y in range(H):
     out.write(row[:3 * W])
 ' | cjpeg -quality 92 -sample 2x2 -outfile "$LARGE"
 fi
-for p in "$PHOTO" "$PROGRESSIVE" "$LARGE"; do identify -format "picture: %f %wx%h, %b\n" "$p"; done
+for p in "$PHOTO" "$PROGRESSIVE" "$ORIENTED" "$LARGE"; do identify -format "picture: %f %wx%h, %b\n" "$p"; done
 
 RULES="$WORK/kestrovane.txt"
 printf '%s\r\n' 'width <= 1400 pixels' 'height <= 1050 pixels' 'file size <= 300 kilobytes' \
@@ -101,6 +114,7 @@ NICE=()
   "job progressive=$KV $PROGRESSIVE" \
   "djpeg progressive=djpeg -outfile /dev/null $PROGRESSIVE" \
   "job turned=$KV --rotate right $PHOTO" \
+  "job oriented=$KV $ORIENTED" \
   "job 100 MP=$KV $LARGE" \
   "job 100 MP turned=$KV --rotate right $LARGE" \
   "djpeg -bmp=djpeg -bmp -outfile /dev/null $PHOTO" \
@@ -124,6 +138,7 @@ targets = [
     ("job / djpeg, 20 MP baseline", "job", "djpeg", 1.3),
     ("job / djpeg, 20 MP progressive", "job progressive", "djpeg progressive", 1.15),
     ("turned / unturned job, 20 MP", "job turned", "job", 1.3),
+    ("oriented (EXIF 6) / upright job, 20 MP", "job oriented", "job", 1.3),
     ("turned / unturned job, 100 MP", "job 100 MP turned", "job 100 MP", 1.3),
 ]
 print(f"\n{'ratio (medians of ' + sys.argv[2] + ' interleaved rounds)':40} {'wall':>6} {'cpu':>6} {'target':>7}")

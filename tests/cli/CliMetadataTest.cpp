@@ -4,12 +4,15 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <optional>
 
 #include "CliFixture.h"
 #include "MetadataMakers.h"
 #include "config/RulesFile.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Resample.h"
+#include "imaging/Rotate.h"
+#include "imaging/Sharpen.h"
 #include "platform/Files.h"
 #include "saving/EntryMetadata.h"
 #include "saving/EntryWriter.h"
@@ -144,6 +147,71 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {"turned upright (EXIF orientation 8)"}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// A picture the camera stored turned, turned again on the command line, cropped and sharpened: the
+// camera's quarter turn and the asked one are made in one (none, a quarter or half a turn in
+// all), with the window's bytes and lines.
+struct OrientedCase {
+  int orientation;
+  const char* rotate;  // "" for none
+  std::vector<std::string> args;
+  std::optional<Rect> crop;  // in the upright, turned picture
+  double amount;
+};
+
+TEST_F(CliTest, OrientedPictureTurnedAgainGivesTheWindowsEntry) {
+  const OrientedCase cases[] = {
+      {6, "", {"--sharpen", "low"}, std::nullopt, 50},
+      {6, "left", {"--sharpen", "high"}, std::nullopt, 80},
+      {6, "left", {"--crop", "10,7,300,240"}, Rect{10, 7, 300, 240}, 0},
+      {6, "right", {"--sharpen", "low"}, std::nullopt, 50},
+      {8, "", {"--crop", "3,20,240,300"}, Rect{3, 20, 240, 300}, 0},
+      {8, "right", {"--sharpen", "low"}, std::nullopt, 50},
+      {8, "left", {}, std::nullopt, 0},
+      {8, "", {}, std::nullopt, 0},
+  };
+  for (const OrientedCase& c : cases) {
+    const std::string rotate = c.rotate;
+    SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " rotate " << rotate
+                                    << " amount " << c.amount);
+    // Stored 333 x 251: upright 251 x 333.
+    const std::string path =
+        Write("camera.jpg", test::WithMarkers(Photo(333, 251), Exif(c.orientation, false)));
+    const std::string out = MakeFolder("cli");
+    std::vector<std::string> args = {"--set", "#N=07", "--out", out, "--log", "--overwrite"};
+    if (!rotate.empty()) args.insert(args.end(), {"--rotate", rotate});
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(path);
+    const RunResult r = RunStandard(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    WorkState s;
+    ReadRulesLines(s, StandardRules());
+    LoadedPicture loaded = LoadPictureWithMetadata(path);
+    s.PictureMetadata = loaded.metadata;
+    Bitmap turned = std::move(loaded.picture);
+    if (!rotate.empty()) turned = RotateBitmap(rotate == "left" ? "rotate270" : "rotate90", turned);
+    if (c.crop) turned = CropBitmap(turned, *c.crop);
+    Bitmap fitted = FitToLimits(turned, s.WidthLimit, s.HeightLimit);
+    if (c.amount > 0)
+      fitted = SharpenBitmap(fitted, SharpenRadius(fitted.Width(), fitted.Height()), c.amount);
+    const std::string window = MakeFolder("window") + "/1234_07_camera.jpg";
+    const EntryFileResult saved =
+        SaveEntryFile(fitted, false, path, window, s.SizeLimit,
+                      MarkersForEntry(s.PictureMetadata, s.Metadata, s.EmbedProfile, fitted.Width(),
+                                      fitted.Height()));
+    EXPECT_TRUE(ReadBytes(out + "/1234_07_camera.jpg") == ReadBytes(window))
+        << "the entries differ";
+    std::vector<std::string> lines = r.OutLines();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_THAT(lines[0], ::testing::HasSubstr("(251x333)"));
+    EXPECT_EQ(lines[1], "turned upright (EXIF orientation " + std::to_string(c.orientation) + ")");
+    std::vector<std::string> rest(lines.begin() + 2, lines.end() - 1);
+    std::vector<std::string> expected = saved.logLines;
+    expected.push_back(saved.statusLine);
+    EXPECT_EQ(rest, expected);
+  }
+}
 
 }  // namespace
 }  // namespace kv::test

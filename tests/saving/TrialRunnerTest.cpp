@@ -107,6 +107,28 @@ TEST(TrialRunner, AQualityAskedAgainIsNotEncodedAgain) {
   EXPECT_EQ(run.result.quality, 80);
 }
 
+// A trial encoded before the search (the first one, made while the picture was) answers the
+// search without an encoding of its own, and the search goes on exactly as it would have.
+TEST(TrialRunner, AKnownTrialIsNotEncodedAgain) {
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "ahead" : "in turn");
+    ScriptedEncoder encoder;
+    encoder.sizes = {{80, 94}, {83, 101}, {82, 101}, {81, 101}};
+    const Logged plain = Search(100, [&](int q) { return encoder.sizes.at(q); });
+    Logged run;
+    {
+      TrialRunner runner(100, 1000000, encoder.Function(), ahead,
+                         {{80, std::vector<uint8_t>(94 * 1024, uint8_t(80))}});
+      run = Search(100, [&](int q) { return runner.Kb(q); });
+      EXPECT_EQ(runner.Bytes(80).size(), 94u * 1024);
+    }
+    EXPECT_EQ(run.asked, plain.asked);
+    EXPECT_EQ(run.logged, plain.logged);
+    EXPECT_EQ(encoder.encoded.count(80), 0u);
+    for (int q : {81, 82, 83}) EXPECT_EQ(encoder.encoded[q], 1) << "quality " << q;
+  }
+}
+
 TEST(TrialRunner, FailureReachesTheSearchOnlyForATrialItAsked) {
   // Every quality but 80 and 85 fails: the trials tried ahead fail unseen, the asked 90 fails.
   auto encode = [](int q, const std::atomic<bool>&) -> std::vector<uint8_t> {
