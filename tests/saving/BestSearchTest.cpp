@@ -200,8 +200,9 @@ TEST(BestSearch, PredictedTrialsFindTheFinestTenthInFewRounds) {
       EXPECT_DOUBLE_EQ(KeptScale(r), finest);
       EXPECT_EQ(r.bytes, c.size(finest));
       EXPECT_FALSE(r.encoding.fullChroma);
-      if (r.quality < 100)
+      if (r.quality < 100) {
         EXPECT_LT(TableScaleOfQuality(r.quality + 1), finest) << "the quality of the kept scale";
+      }
       EXPECT_GE(TableScaleOfQuality(r.quality), finest);
       for (const auto& b : fake.batches) EXPECT_LE(b.size(), 2u);
       EXPECT_LE(fake.batches.size(), 9u);
