@@ -19,39 +19,28 @@ Bitmap StreamUnturned(JpegRowReader& reader, const Rect& crop, int widthLimit, i
   const PictureSize size = FittedSize(cropWidth, cropHeight, widthLimit, heightLimit);
   const size_t offset = size_t(crop.left) * 3;
   const auto allRows = [](int) { return true; };
+  Bitmap result(size.width, size.height);
+  // Fitted row i becomes the result's row i and is passed on from there.
+  const auto store = [&](int i, const uint8_t* pixels) {
+    int bpp = 0;
+    uint8_t* out = RowAddress(result, i, bpp);
+    std::memcpy(out, pixels, size_t(size.width) * 3);
+    if (fitted) fitted(i, out);
+  };
   if (size.width == cropWidth && size.height == cropHeight) {
     // Within the limits: FitToLimits copies, so the cropped rows are the result.
-    Bitmap result(size.width, size.height);
-    FeedRows(reader, crop.top, crop.bottom, allRows, [&](int y, const uint8_t* row) {
-      int bpp = 0;
-      uint8_t* out = RowAddress(result, y - crop.top, bpp);
-      std::memcpy(out, row + offset, size_t(cropWidth) * 3);
-      if (fitted) fitted(y - crop.top, out);
-    });
+    FeedRows(reader, crop.top, crop.bottom, allRows,
+             [&](int y, const uint8_t* row) { store(y - crop.top, row + offset); });
     return result;
   }
   if (best) {
     // The Lanczos reduction reads every row of the crop.
-    Bitmap result(size.width, size.height);
-    LanczosRowStream lanczos(cropWidth, cropHeight, size.width, size.height,
-                             [&](int i, const uint8_t* pixels) {
-                               int bpp = 0;
-                               uint8_t* out = RowAddress(result, i, bpp);
-                               std::memcpy(out, pixels, size_t(size.width) * 3);
-                               if (fitted) fitted(i, out);
-                             });
+    LanczosRowStream lanczos(cropWidth, cropHeight, size.width, size.height, store);
     FeedRows(reader, crop.top, crop.bottom, allRows,
              [&](int, const uint8_t* row) { lanczos.PushRow(row + offset, 3); });
     return result;
   }
-  Bitmap result(size.width, size.height);
-  RowStreamResampler resampler(cropWidth, cropHeight, size.width, size.height,
-                               [&](int i, const uint8_t* pixels) {
-                                 int bpp = 0;
-                                 uint8_t* out = RowAddress(result, i, bpp);
-                                 std::memcpy(out, pixels, size_t(size.width) * 3);
-                                 if (fitted) fitted(i, out);
-                               });
+  RowStreamResampler resampler(cropWidth, cropHeight, size.width, size.height, store);
   // Rows the fit never reads are only passed over; the resampler still counts them, unread.
   int pushed = crop.top;
   FeedRows(

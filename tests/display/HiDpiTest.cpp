@@ -7,10 +7,8 @@
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
+#include "ScaledScreenMain.h"
 #include "app/Startup.h"
 #include "display/FittedDisplay.h"
 #include "display/FullScreen.h"
@@ -111,21 +109,5 @@ TEST_F(HiDpi, PixelsShowsOneScreenPixelPerPicturePixel) {
 }  // namespace kv
 
 int main(int argc, char** argv) {
-  // A 1600 x 1200 screen shown at 200 %.
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("kv-hidpi-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto config = dir / "screen.json";
-  std::ofstream(config)
-      << R"({"screens": [{"name": "hidpi", "x": 0, "y": 0, "width": 1600, "height": 1200,
-                               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-  const std::string platform = "offscreen:configfile=" + config.string();
-  ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-  ::setenv("QT_SCALE_FACTOR", "2", 1);
-  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  std::filesystem::remove_all(dir);
-  return result;
+  return kv::test::RunOnScaledScreen(argc, argv, 2.0);  // a 1600 x 1200 screen
 }

@@ -6,13 +6,11 @@
 #include <QApplication>
 #include <QImage>
 #include <QTest>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "DisplayFixture.h"
 #include "OnScreen.h"
+#include "ScaledScreenMain.h"
 
 extern const double kScreenScale;  // the program's scale
 
@@ -90,20 +88,5 @@ TEST(ScaledPixelsDrag, EveryStepShowsOneScreenPixelPerPicturePixel) {
 }  // namespace kv::test
 
 int main(int argc, char** argv) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("kv-scaled-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  const auto config = dir / "screen.json";
-  std::ofstream(config)
-      << R"({"screens": [{"name": "scaled", "x": 0, "y": 0, "width": 1600, "height": 1200,
-                               "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
-  const std::string platform = "offscreen:configfile=" + config.string();
-  ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
-  ::setenv("QT_SCALE_FACTOR", std::to_string(kScreenScale).c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
-  QApplication application(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  const int result = RUN_ALL_TESTS();
-  std::filesystem::remove_all(dir);
-  return result;
+  return kv::test::RunOnScaledScreen(argc, argv, kScreenScale);  // a 1600 x 1200 screen
 }
