@@ -1,9 +1,8 @@
 #include "imaging/JpegCodec.h"
 
-// libjpeg's headers want <cstdio> before them, and jerror.h after jpeglib.h.
+// jerror.h after jpeglib.h (which JpegEncoder.h brings).
 // clang-format off
-#include <cstdio>
-#include <jpeglib.h>
+#include "imaging/JpegEncoder.h"
 #include <jerror.h>
 // clang-format on
 
@@ -20,16 +19,7 @@
 
 namespace kv {
 
-namespace {
-
-// libjpeg reports fatal errors through error_exit, whose default ends the process. Ours copies the
-// message and jumps back to the setjmp in the calling frame; no C++ object with a destructor lives
-// in the frames the jump crosses.
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
+namespace jpeg_parts {
 
 [[noreturn]] void ErrorExit(j_common_ptr cinfo) {
   auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
@@ -39,15 +29,7 @@ struct ErrorManager {
 
 void SilentOutput(j_common_ptr) {}
 
-// The encoded bytes collect in one block of our own that grows by doubling. (libjpeg's memory
-// destination frees a block it has outgrown while the caller still holds its old address, so an
-// encoding ended early could not free its bytes safely.)
-struct EncodeResult {
-  jpeg_destination_mgr pub;
-  unsigned char* buffer = nullptr;
-  size_t capacity = 0;
-  size_t size = 0;
-};
+namespace {
 
 void InitDestination(j_compress_ptr cinfo) {
   auto* out = reinterpret_cast<EncodeResult*>(cinfo->dest);
@@ -75,6 +57,8 @@ void TermDestination(j_compress_ptr cinfo) {
   out->size = out->capacity - out->pub.free_in_buffer;
 }
 
+}  // namespace
+
 // The standard tables scaled by a percentage (as jpeg_set_quality scales them for a whole quality),
 // optimised Huffman tables, and 4:4:4 when asked; still baseline and sequential.
 void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
@@ -99,15 +83,6 @@ void ApplyTuning(jpeg_compress_struct& cinfo, const TunedEncoding& tuned) {
       cinfo.comp_info[c].h_samp_factor = cinfo.comp_info[c].v_samp_factor = 1;
 }
 
-// An encoding under way: libjpeg's state, its error manager and the bytes so far. Each step below
-// is a plain C frame of its own with its own setjmp; a failed step destroys the encoder, frees
-// the bytes and copies the message, and no further step may run.
-struct EncodeState {
-  jpeg_compress_struct cinfo;
-  ErrorManager err;
-  EncodeResult out;
-};
-
 void AbandonEncoding(EncodeState& e) {
   jpeg_destroy_compress(&e.cinfo);
   std::free(e.out.buffer);
@@ -115,19 +90,27 @@ void AbandonEncoding(EncodeState& e) {
   e.out.size = 0;
 }
 
-bool StartEncoding(EncodeState& e, int width, int height, int bytesPerPixel, int quality,
-                   const TunedEncoding* tuned, const std::vector<JpegMarker>& markers,
-                   char* message) {
-  jpeg_compress_struct& cinfo = e.cinfo;
-  cinfo.err = jpeg_std_error(&e.err.pub);
-  e.err.pub.error_exit = ErrorExit;
-  e.err.pub.output_message = SilentOutput;
-  e.err.message[0] = 0;
+bool FinishEncoding(EncodeState& e, char* message) {
   if (setjmp(e.err.jump)) {
     AbandonEncoding(e);
     std::strcpy(message, e.err.message);
     return false;
   }
+  jpeg_finish_compress(&e.cinfo);
+  jpeg_destroy_compress(&e.cinfo);
+  return true;
+}
+
+std::vector<uint8_t> TakeBytes(EncodeResult& out) {
+  std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
+  std::free(out.buffer);
+  out.buffer = nullptr;
+  return bytes;
+}
+
+void ConfigureEncoder(EncodeState& e, int width, int height, int bytesPerPixel, int quality,
+                      const TunedEncoding* tuned) {
+  jpeg_compress_struct& cinfo = e.cinfo;
   jpeg_create_compress(&cinfo);
   e.out.pub.init_destination = InitDestination;
   e.out.pub.empty_output_buffer = GrowDestination;
@@ -141,9 +124,34 @@ bool StartEncoding(EncodeState& e, int width, int height, int bytesPerPixel, int
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
   if (tuned) ApplyTuning(cinfo, *tuned);
-  jpeg_start_compress(&cinfo, TRUE);
+}
+
+void PrepareErrors(EncodeState& e) {
+  e.cinfo.err = jpeg_std_error(&e.err.pub);
+  e.err.pub.error_exit = ErrorExit;
+  e.err.pub.output_message = SilentOutput;
+  e.err.message[0] = 0;
+}
+
+}  // namespace jpeg_parts
+
+using namespace jpeg_parts;
+
+namespace {
+
+bool StartEncoding(EncodeState& e, int width, int height, int bytesPerPixel, int quality,
+                   const TunedEncoding* tuned, const std::vector<JpegMarker>& markers,
+                   char* message) {
+  PrepareErrors(e);
+  if (setjmp(e.err.jump)) {
+    AbandonEncoding(e);
+    std::strcpy(message, e.err.message);
+    return false;
+  }
+  ConfigureEncoder(e, width, height, bytesPerPixel, quality, tuned);
+  jpeg_start_compress(&e.cinfo, TRUE);
   for (const JpegMarker& m : markers)
-    jpeg_write_marker(&cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
+    jpeg_write_marker(&e.cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
   return true;
 }
 
@@ -155,17 +163,6 @@ bool WriteEncodedRow(EncodeState& e, const uint8_t* row, char* message) {
   }
   JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};
   jpeg_write_scanlines(&e.cinfo, rows, 1);
-  return true;
-}
-
-bool FinishEncoding(EncodeState& e, char* message) {
-  if (setjmp(e.err.jump)) {
-    AbandonEncoding(e);
-    std::strcpy(message, e.err.message);
-    return false;
-  }
-  jpeg_finish_compress(&e.cinfo);
-  jpeg_destroy_compress(&e.cinfo);
   return true;
 }
 
@@ -185,13 +182,6 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const TunedEncoding* tuned,
     if (!WriteEncodedRow(e, row, message)) return false;
   }
   return FinishEncoding(e, message);
-}
-
-std::vector<uint8_t> TakeBytes(EncodeResult& out) {
-  std::vector<uint8_t> bytes(out.buffer, out.buffer + out.size);
-  std::free(out.buffer);
-  out.buffer = nullptr;
-  return bytes;
 }
 
 // ---- Decoding ----

@@ -41,6 +41,70 @@ void RunInParts(int parts, const std::function<void(int part)>& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
+KeptThread::KeptThread() {
+  try {
+    thread_ = std::thread([this] { Loop(); });
+  } catch (const std::system_error&) {
+    // Run does both parts on the calling thread.
+  }
+}
+
+KeptThread::~KeptThread() {
+  if (!thread_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void KeptThread::Loop() {
+  std::unique_lock<std::mutex> guard(lock_);
+  for (;;) {
+    wake_.wait(guard, [this] { return stop_ || (job_ && !done_); });
+    if (stop_) return;
+    const std::function<void(int)>* job = job_;
+    guard.unlock();
+    std::exception_ptr failure;
+    try {
+      (*job)(0);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    guard.lock();
+    failure_ = failure;
+    done_ = true;
+    wake_.notify_all();
+  }
+}
+
+void KeptThread::Run(int parts, const std::function<void(int part)>& work) {
+  if (parts < 2 || !thread_.joinable()) {
+    RunInParts(parts, work);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    job_ = &work;
+    done_ = false;
+    failure_ = nullptr;
+  }
+  wake_.notify_all();
+  std::exception_ptr failure;
+  try {
+    work(parts - 1);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::unique_lock<std::mutex> guard(lock_);
+  wake_.wait(guard, [this] { return done_; });
+  job_ = nullptr;
+  if (!failure) failure = failure_;
+  guard.unlock();
+  if (failure) std::rethrow_exception(failure);
+}
+
 SharedRanges::SharedRanges(int count, int parts) : ranges_(size_t(parts > 0 ? parts : 1)) {
   const int n = int(ranges_.size());
   for (int part = 0; part < n; ++part)

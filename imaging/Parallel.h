@@ -2,10 +2,13 @@
 // Splitting a picture operation across the processor's cores. Each part must touch only its own
 // bytes of the result, so that the bytes are the same however many parts there are.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -18,6 +21,31 @@ int PartsFor(size_t pixels);
 // on threads of their own, and returns when all are done. A part whose thread cannot be started
 // runs on the calling thread instead; the first exception a part throws is rethrown here.
 void RunInParts(int parts, const std::function<void(int part)>& work);
+
+// A second thread kept for a series of short jobs, where starting a thread for each would cost a
+// good part of the job (and the new thread often starts late).
+class KeptThread {
+ public:
+  KeptThread();
+  ~KeptThread();
+  KeptThread(const KeptThread&) = delete;
+  KeptThread& operator=(const KeptThread&) = delete;
+
+  // As RunInParts for one or two parts: part 0 on the kept thread (or here, when it could not be
+  // started or there is one part), the last here; returns when both are done and rethrows the first
+  // exception a part threw.
+  void Run(int parts, const std::function<void(int part)>& work);
+
+ private:
+  void Loop();
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  const std::function<void(int)>* job_ = nullptr;  // set while part 0 waits or runs
+  bool done_ = false, stop_ = false;
+  std::exception_ptr failure_;
+  std::thread thread_;
+};
 
 // The start of part `part` of `parts` over first..end, on a multiple of `step` from first (the
 // last part ends at `end`).

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
 #include <utility>
 
 #include "imaging/JpegCodec.h"
+#include "imaging/JpegDct.h"
 #include "imaging/Parallel.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -54,11 +56,19 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
   using Key = std::tuple<int, bool, int>;
   auto key = [](const TunedEncoding& e) { return Key{e.tableScale, e.fullChroma, e.tenths}; };
   std::map<Key, std::vector<uint8_t>> files;
+  // The picture's DCT for each chroma sampling, made when first wanted: every trial only
+  // quantises and codes it.
+  std::optional<DctPicture> dcts[2];
+  QuantisedBlocks rooms[2];  // one for each of the trials encoded at once
+  KeptThread helper;         // encodes one of each round's two trials
   auto trials = [&](const std::vector<TunedEncoding>& wanted) {
     std::vector<std::vector<uint8_t>> encoded(wanted.size());
     try {
-      RunInParts(int(wanted.size()), [&](int k) {
-        encoded[size_t(k)] = EncodeJpegTuned(picture, wanted[size_t(k)], markers);
+      for (const TunedEncoding& e : wanted)
+        if (!dcts[e.fullChroma]) dcts[e.fullChroma] = ForwardDct(picture, e.fullChroma);
+      helper.Run(int(wanted.size()), [&](int k) {
+        const TunedEncoding& e = wanted[size_t(k)];
+        encoded[size_t(k)] = EncodeJpegTuned(*dcts[e.fullChroma], e, markers, &rooms[k]);
       });
     } catch (const KvError& e) {
       throw KvError(FileMessage(path, e.what()));

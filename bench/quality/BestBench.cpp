@@ -12,6 +12,7 @@
 
 #include "../../tests/common/PhotoLike.h"
 #include "bench/common/GrainyPhoto.h"
+#include "imaging/JpegDct.h"
 #include "imaging/LanczosFit.h"
 #include "imaging/Resample.h"
 #include "platform/Files.h"
@@ -66,6 +67,24 @@ void BM_Save_Best_300kb(benchmark::State& state) {
   state.counters["used%"] = 100.0 * double(r.bytes) / (300 * 1024);
 }
 BENCHMARK(BM_Save_Best_300kb)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// One trial of the search, as it was (libjpeg's optimised encoding from the pixels) and as it is
+// (quantising and counting a DCT made once); and the making of that DCT.
+void BM_Trial_OptimisedFromPixels(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(kv::EncodeJpegTuned(Photo(), {30, false, 5}));
+}
+BENCHMARK(BM_Trial_OptimisedFromPixels)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_Trial_FromDct(benchmark::State& state) {
+  const kv::DctPicture dct = kv::ForwardDct(Photo(), false);
+  for (auto _ : state) benchmark::DoNotOptimize(kv::EncodeJpegTuned(dct, {30, false, 5}));
+}
+BENCHMARK(BM_Trial_FromDct)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+void BM_ForwardDct(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(kv::ForwardDct(Photo(), false));
+}
+BENCHMARK(BM_ForwardDct)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

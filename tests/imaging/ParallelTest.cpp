@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "imaging/Parallel.h"
@@ -31,6 +32,40 @@ TEST(RunInParts, RethrowsAPartsErrorAfterAllHaveRun) {
 }
 
 // The parts cover the range exactly, in order, each starting on a whole step from the first.
+// One thread for a whole series of rounds: every part of every round runs once, part 0 on the kept
+// thread (the same one each round), and a part's error comes back from its round only.
+TEST(KeptThread, RunsEachRoundsPartsOnceAndRethrowsThatRoundsError) {
+  KeptThread kept;
+  std::thread::id helper;
+  for (int round = 0; round < 50; ++round) {
+    const int parts = round % 5 == 4 ? 1 : 2;
+    std::vector<std::atomic<int>> runs(2);
+    std::thread::id zeroRanOn;
+    kept.Run(parts, [&](int part) {
+      ++runs[size_t(part)];
+      if (part == 0) zeroRanOn = std::this_thread::get_id();
+    });
+    EXPECT_EQ(runs[0].load(), 1) << round;
+    EXPECT_EQ(runs[1].load(), parts == 2 ? 1 : 0) << round;
+    if (parts == 2) {
+      EXPECT_NE(zeroRanOn, std::this_thread::get_id());
+      if (helper == std::thread::id()) helper = zeroRanOn;
+      EXPECT_EQ(zeroRanOn, helper) << "the same thread every round";
+    }
+  }
+  for (int failing : {0, 1}) {
+    std::atomic<int> ran{0};
+    EXPECT_THROW(kept.Run(2,
+                          [&](int part) {
+                            ++ran;
+                            if (part == failing) throw std::runtime_error("part failed");
+                          }),
+                 std::runtime_error);
+    EXPECT_EQ(ran.load(), 2) << "both parts ran";
+    EXPECT_NO_THROW(kept.Run(2, [](int) {})) << "the next round is clean";
+  }
+}
+
 TEST(PartStart, SplitsARangeOnWholeSteps) {
   struct Case {
     int first, end, parts, step;

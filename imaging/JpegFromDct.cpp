@@ -1,0 +1,174 @@
+// Encoding from our own DCT through libjpeg's coefficient path: libjpeg takes the quantised blocks
+// as they are and writes them with the Huffman tables we give, so it neither transforms nor
+// counts (its counting pass is most of an optimised encoding's time).
+#include "imaging/JpegEncoder.h"
+// clang-format off
+#include <jerror.h>
+// clang-format on
+
+#include <algorithm>
+#include <array>
+#include <csetjmp>
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "imaging/JpegDct.h"
+#include "platform/Error.h"
+
+namespace kv {
+
+using namespace jpeg_parts;
+
+namespace {
+
+int RoundUp(int value, int multiple) {
+  return (value + multiple - 1) / multiple * multiple;
+}
+
+// libjpeg reads the blocks it writes through its memory manager's virtual arrays, which would be
+// fresh memory for every encoding (with two encodings at once, asking the system for it costs
+// more than the quantising). Ours hand it rows of blocks in memory we keep between encodings; it
+// finds them through client_data.
+struct OwnArrays {
+  std::array<std::vector<JBLOCKROW>, 3> rows;  // every row of each component, padding included
+  JBLOCKARRAY (*libjpegAccess)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean);
+  jvirt_barray_ptr Handle(int c) { return reinterpret_cast<jvirt_barray_ptr>(&rows[size_t(c)]); }
+};
+
+JBLOCKARRAY AccessOwnArray(j_common_ptr cinfo, jvirt_barray_ptr array, JDIMENSION start,
+                           JDIMENSION count, boolean writable) {
+  auto* own = static_cast<OwnArrays*>(cinfo->client_data);
+  for (int c = 0; c < 3; ++c)
+    if (array == own->Handle(c)) return own->rows[size_t(c)].data() + start;
+  return own->libjpegAccess(cinfo, array, start, count, writable);
+}
+
+// Rows of blocks for each component in `room`, padded to whole minimum coded units as libjpeg
+// reads them (it never reads the padding: rows past the last point at the last).
+void MakeRows(const DctPicture& dct, QuantisedBlocks& room, OwnArrays& own) {
+  for (int c = 0; c < 3; ++c) {
+    const DctComponent& comp = dct.components[size_t(c)];
+    std::vector<int16_t>& blocks = room.components[size_t(c)];
+    blocks.resize(size_t(comp.blocksWide) * size_t(comp.blocksHigh) * 64);
+    auto* first = reinterpret_cast<JBLOCKROW>(blocks.data());
+    std::vector<JBLOCKROW>& rows = own.rows[size_t(c)];
+    rows.resize(size_t(RoundUp(comp.blocksHigh, comp.vSampling)));
+    for (size_t y = 0; y < rows.size(); ++y)
+      rows[y] = first + std::min(y, size_t(comp.blocksHigh - 1)) * size_t(comp.blocksWide);
+  }
+}
+
+// A step: the compressor set up for the DCT's picture and tuned, reading its blocks from `own`
+// (which must outlive the encoding).
+bool StartFromDct(EncodeState& e, const DctPicture& dct, const TunedEncoding& tuned, OwnArrays& own,
+                  jvirt_barray_ptr* handles, char* message) {
+  PrepareErrors(e);
+  if (setjmp(e.err.jump)) {
+    AbandonEncoding(e);
+    std::strcpy(message, e.err.message);
+    return false;
+  }
+  ConfigureEncoder(e, dct.width, dct.height, 3, 50, &tuned);
+  jpeg_compress_struct& cinfo = e.cinfo;
+  cinfo.optimize_coding = FALSE;  // the tables come from our own counts
+  cinfo.client_data = &own;
+  own.libjpegAccess = cinfo.mem->access_virt_barray;
+  cinfo.mem->access_virt_barray = AccessOwnArray;
+  for (int c = 0; c < 3; ++c) handles[c] = own.Handle(c);
+  jpeg_write_coefficients(&cinfo, handles);
+  return true;
+}
+
+bool WriteMarkers(EncodeState& e, const std::vector<JpegMarker>& markers, char* message) {
+  if (setjmp(e.err.jump)) {
+    AbandonEncoding(e);
+    std::strcpy(message, e.err.message);
+    return false;
+  }
+  for (const JpegMarker& m : markers)
+    jpeg_write_marker(&e.cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
+  return true;
+}
+
+// Quantises every block into libjpeg's arrays in the order the scan codes them (minimum coded unit
+// by unit: luma's blocks, then each chroma's), counting the symbols as it goes. The blocks that pad
+// a unit past the picture's edge are libjpeg's own: no detail and the previous block's DC.
+void QuantiseAndCount(const DctPicture& dct, const jpeg_compress_struct& cinfo,
+                      const OwnArrays& own, SymbolCounts* counts) {
+  std::array<std::optional<Quantiser>, 3> quantisers;
+  for (int c = 0; c < 3; ++c) {
+    std::array<uint16_t, 64> steps;
+    const JQUANT_TBL* table = cinfo.quant_tbl_ptrs[cinfo.comp_info[c].quant_tbl_no];
+    for (int i = 0; i < 64; ++i) steps[size_t(i)] = uint16_t(table->quantval[i]);
+    quantisers[size_t(c)].emplace(steps);
+  }
+  const int most = dct.fullChroma ? 1 : 2;
+  const int unitsWide = (dct.width + 8 * most - 1) / (8 * most);
+  const int unitsHigh = (dct.height + 8 * most - 1) / (8 * most);
+  int lastDc[3] = {0, 0, 0};
+  for (int uy = 0; uy < unitsHigh; ++uy)
+    for (int ux = 0; ux < unitsWide; ++ux)
+      for (int c = 0; c < 3; ++c) {
+        const DctComponent& comp = dct.components[size_t(c)];
+        SymbolCounts& table = counts[c == 0 ? 0 : 1];
+        for (int yi = 0; yi < comp.vSampling; ++yi)
+          for (int xi = 0; xi < comp.hSampling; ++xi) {
+            const int by = uy * comp.vSampling + yi, bx = ux * comp.hSampling + xi;
+            if (by >= comp.blocksHigh || bx >= comp.blocksWide) {
+              table.dc[0]++;
+              table.ac[0]++;
+              continue;
+            }
+            int16_t* block = own.rows[size_t(c)][size_t(by)][bx];
+            quantisers[size_t(c)]->Quantise(comp.Block(by, bx), block);
+            CountBlockSymbols(block, lastDc[c], table);
+          }
+      }
+}
+
+void SetTable(JHUFF_TBL* table, const HuffmanTable& made) {
+  std::memcpy(table->bits, made.bits.data(), sizeof table->bits);
+  std::memcpy(table->huffval, made.values.data(), sizeof table->huffval);
+  table->sent_table = FALSE;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding& tuned,
+                                     const std::vector<JpegMarker>& markers,
+                                     QuantisedBlocks* room) {
+  if (dct.width <= 0 || dct.height <= 0) throw KvError("Cannot encode an empty picture");
+  if (dct.fullChroma != tuned.fullChroma)
+    throw KvError("JPEG encoding failed: the DCT was made for other chroma sampling");
+  for (const JpegMarker& m : markers)
+    if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
+  QuantisedBlocks ownRoom;
+  OwnArrays own;
+  try {
+    MakeRows(dct, room ? *room : ownRoom, own);
+  } catch (const std::bad_alloc&) {
+    throw KvError("Not enough memory to encode the picture");
+  }
+  EncodeState e;
+  char message[JMSG_LENGTH_MAX] = {0};
+  jvirt_barray_ptr handles[3];
+  if (!StartFromDct(e, dct, tuned, own, handles, message))
+    throw KvError(std::string("JPEG encoding failed: ") + message);
+  try {
+    SymbolCounts counts[2];
+    QuantiseAndCount(dct, e.cinfo, own, counts);
+    for (int t = 0; t < 2; ++t) {
+      SetTable(e.cinfo.dc_huff_tbl_ptrs[t], OptimalHuffmanTable(counts[t].dc));
+      SetTable(e.cinfo.ac_huff_tbl_ptrs[t], OptimalHuffmanTable(counts[t].ac));
+    }
+  } catch (...) {
+    AbandonEncoding(e);
+    throw;
+  }
+  if (!WriteMarkers(e, markers, message) || !FinishEncoding(e, message))
+    throw KvError(std::string("JPEG encoding failed: ") + message);
+  return TakeBytes(e.out);
+}
+
+}  // namespace kv
