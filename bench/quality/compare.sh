@@ -8,9 +8,11 @@
 #   jpegoptim vips thumbnail saved at Q 100, then jpegoptim --size=LIMIT
 # For each entry: bytes used of the limit (LIMIT x 1024), the quality ImageMagick reads from its
 # tables (best mode's, scaled between whole qualities, from its log), the distance to one
-# uncompressed fitted picture for all (ImageMagick's Lanczos -resize): SSIM of the luma from
-# quality_tool (ImageMagick 6 has no SSIM metric) and butteraugli; SSIM to the method's own
-# uncompressed fit (the loss from compression alone); and the time of the whole job. No method
+# uncompressed fitted picture for all: SSIM of the luma from quality_tool (ImageMagick 6 has no
+# SSIM metric) and butteraugli; the same two to the method's own uncompressed fit (the loss from
+# compression alone); and the time of the whole job. The picture for all is libvips' reduce with
+# its Lanczos3 kernel, made by none of the methods compared (ImageMagick's -resize, the reference
+# before, takes a Mitchell filter for greyscale files, and favoured its own entry). No method
 # sharpens, so that the fits compare as they are.
 # Usage: bench/quality/compare.sh [build folder]   (default: build; built when missing)
 # Environment: KV_QUALITY_DIR (work folder, /tmp/kestrovane-quality), KV_LIMIT_KB (300).
@@ -79,32 +81,40 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
 limit_bytes=$((LIMIT * 1024))
 
+# Butteraugli's distance between two pictures (PPM), or "-" without butteraugli.
+butteraugli_of() {
+  command -v butteraugli >/dev/null || { echo "-"; return; }
+  convert "$1" -type TrueColor "PNG24:$WORK/a.png"
+  convert "$2" -type TrueColor "PNG24:$WORK/b.png"
+  printf "%.2f" "$(butteraugli "$WORK/a.png" "$WORK/b.png" 2>/dev/null | head -1)" 2>/dev/null || echo "-"
+}
+
 # Entry, its method's own uncompressed fit, its time and optionally its quality; prints the table
 # row's cells for it.
 measure() {
-  local entry="$1" own="$2" seconds="$3" q="${4:-}" bytes ssim ssimown ba
+  local entry="$1" own="$2" seconds="$3" q="${4:-}" bytes ssim ssimown
   bytes=$(stat -c %s "$entry")
   [ -n "$q" ] || q=$(identify -format %Q "$entry")
-  convert "$entry" "$WORK/entry.ppm"
+  convert "$entry" -type TrueColor "$WORK/entry.ppm"
   ssim=$("$QT" ssim "$WORK/ref.ppm" "$WORK/entry.ppm" 2>/dev/null || echo "size differs")
   ssimown=$("$QT" ssim "$own" "$WORK/entry.ppm" 2>/dev/null || echo "size differs")
-  ba="-"
-  if command -v butteraugli >/dev/null; then
-    convert "$entry" "$WORK/entry.png"
-    ba=$(butteraugli "$WORK/ref.png" "$WORK/entry.png" 2>/dev/null | head -1 || echo "-")
-    ba=$(printf "%.2f" "$ba" 2>/dev/null || echo "$ba")
-  fi
   awk -v b="$bytes" -v l="$limit_bytes" 'BEGIN { printf "%.1f%%%s", 100 * b / l, (b > l ? " OVER" : "") }'
-  printf " | %s | %s | %s | %s | %s" "$q" "$ssim" "$ssimown" "$ba" "$seconds"
+  printf " | %s | %s | %s | %s | %s | %s" "$q" "$ssim" "$(butteraugli_of "$WORK/ref.ppm" "$WORK/entry.ppm")" \
+    "$ssimown" "$(butteraugli_of "$own" "$WORK/entry.ppm")" "$seconds"
 }
 
-echo "| photo | method | bytes used | quality | SSIM | SSIM own fit | butteraugli | seconds |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| photo | method | bytes used | quality | SSIM | butteraugli | SSIM own fit | butteraugli own fit | seconds |"
+echo "|---|---|---|---|---|---|---|---|---|"
 for photo in "$WORK"/photos/*.jpg; do
   name=$(basename "$photo" .jpg)
   out="$WORK/out/$name"; rm -rf "$out"; mkdir -p "$out"
-  convert "$photo" -resize "${WL}x${HL}>" "$WORK/ref.ppm"
-  convert "$WORK/ref.ppm" "$WORK/ref.png"
+  # The reduction that fits the photograph within the limits, both ways alike.
+  shrink=$(awk -v w="$(vipsheader -f width "$photo")" -v h="$(vipsheader -f height "$photo")" \
+    -v wl=$WL -v hl=$HL 'BEGIN { a = w / wl; b = h / hl; s = a > b ? a : b; print (s > 1 ? s : 1) }')
+  vips reduce "$photo" "$WORK/ref.v" "$shrink" "$shrink" --kernel lanczos3
+  vips copy "$WORK/ref.v" "$WORK/ref.png"
+  convert "$WORK/ref.png" -type TrueColor "$WORK/ref.ppm"
+  convert "$photo" -resize "${WL}x${HL}>" -type TrueColor "$WORK/fit-magick.ppm"
   convert "$photo" "$WORK/photo.ppm"
   "$QT" fit default $WL $HL "$WORK/photo.ppm" "$WORK/fit-default.ppm"
   "$QT" fit best $WL $HL "$WORK/photo.ppm" "$WORK/fit-best.ppm"
@@ -124,7 +134,7 @@ for photo in "$WORK"/photos/*.jpg; do
   t0=$(now)
   convert "$photo" -resize "${WL}x${HL}>" -define jpeg:extent=${LIMIT}kb "$out/magick.jpg"
   t1=$(now)
-  echo "| $name | magick | $(measure "$out/magick.jpg" "$WORK/ref.ppm" "$(elapsed "$t0" "$t1")") |"
+  echo "| $name | magick | $(measure "$out/magick.jpg" "$WORK/fit-magick.ppm" "$(elapsed "$t0" "$t1")") |"
 
   t0=$(now)
   vips thumbnail "$photo" "$out/fit.v" $WL --height $HL --size down
@@ -136,7 +146,8 @@ for photo in "$WORK"/photos/*.jpg; do
   done
   [ $lo -eq 0 ] && vips jpegsave "$out/fit.v" "$out/vips.jpg" --Q 1 --strip
   t1=$(now)
-  vips copy "$out/fit.v" "$WORK/fit-vips.ppm"
+  vips copy "$out/fit.v" "$WORK/fit-vips.png"
+  convert "$WORK/fit-vips.png" -type TrueColor "$WORK/fit-vips.ppm"
   echo "| $name | vips | $(measure "$out/vips.jpg" "$WORK/fit-vips.ppm" "$(elapsed "$t0" "$t1")") |"
 
   t0=$(now)
