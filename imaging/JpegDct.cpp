@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <functional>
 #include <new>
 
 #if defined(__SSE2__)
@@ -201,7 +202,7 @@ inline int MagnitudeBits(int v) {
 
 }  // namespace
 
-DctPicture ForwardDct(const Bitmap& picture, bool fullChroma) {
+DctPicture ForwardDct(const Bitmap& picture, bool fullChroma, KeptThread* helper) {
   if (picture.Empty()) throw KvError("Cannot encode an empty picture");
   try {
     DctPicture dct;
@@ -223,10 +224,14 @@ DctPicture ForwardDct(const Bitmap& picture, bool fullChroma) {
         fullChroma ? dct.components[0].blocksWide * 8 : dct.components[1].blocksWide * 16;
     const int units = CeilDiv(dct.height, 8 * most);
     const int parts = PartsFor(size_t(width) * size_t(dct.height));
-    RunInParts(parts, [&](int part) {
+    const std::function<void(int)> work = [&](int part) {
       TransformUnitRows(picture, width, PartStart(0, units, parts, part, 1),
                         PartStart(0, units, parts, part + 1, 1), dct);
-    });
+    };
+    if (helper && parts <= 2)
+      helper->Run(parts, work);
+    else
+      RunInParts(parts, work);
     return dct;
   } catch (const std::bad_alloc&) {
     throw KvError("Not enough memory to encode the picture");

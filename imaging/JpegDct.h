@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "imaging/JpegCodec.h"
+#include "imaging/Parallel.h"
 #include "imaging/Raster.h"
 
 namespace kv {
@@ -30,8 +31,9 @@ struct DctPicture {
   std::array<DctComponent, 3> components;  // Y, Cb, Cr
 };
 
-// Throws KvError for an empty picture or when the memory cannot be had.
-DctPicture ForwardDct(const Bitmap& picture, bool fullChroma);
+// Throws KvError for an empty picture or when the memory cannot be had. With a helper, work worth
+// no more than two threads is shared with its thread instead of one started for it.
+DctPicture ForwardDct(const Bitmap& picture, bool fullChroma, KeptThread* helper = nullptr);
 
 // One quantisation table (natural order, steps 1 to 255) as libjpeg-turbo applies it to the DCT
 // above: the rounded division done as its multiply by a reciprocal, to the same bits.

@@ -65,7 +65,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
     std::vector<std::vector<uint8_t>> encoded(wanted.size());
     try {
       for (const TunedEncoding& e : wanted)
-        if (!dcts[e.fullChroma]) dcts[e.fullChroma] = ForwardDct(picture, e.fullChroma);
+        if (!dcts[e.fullChroma]) dcts[e.fullChroma] = ForwardDct(picture, e.fullChroma, &helper);
       helper.Run(int(wanted.size()), [&](int k) {
         const TunedEncoding& e = wanted[size_t(k)];
         encoded[size_t(k)] = EncodeJpegTuned(*dcts[e.fullChroma], e, markers, &rooms[k]);

@@ -62,8 +62,10 @@ TEST(JpegFromDct, SameFileAsTheOptimisedEncoderOfThePicture) {
       {25, true, 3},    {0, false, 0},  // quality 100: steps of 1
       {0, true, 0},
   };
+  KeptThread helper;
   for (const Picture& p : pictures) {
-    const DctPicture reduced = ForwardDct(p.bitmap, false);
+    // One of the two made with a kept thread's help, as the size search makes it.
+    const DctPicture reduced = ForwardDct(p.bitmap, false, &helper);
     const DctPicture full = ForwardDct(p.bitmap, true);
     for (const TunedEncoding& e : encodings) {
       SCOPED_TRACE(std::string(p.name) + ", scale " + std::to_string(e.tableScale) + " less " +
