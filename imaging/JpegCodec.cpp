@@ -126,6 +126,16 @@ void ConfigureEncoder(EncodeState& e, int width, int height, int bytesPerPixel, 
   if (tuned) ApplyTuning(cinfo, *tuned);
 }
 
+void CheckMarkerSizes(const std::vector<JpegMarker>& markers) {
+  for (const JpegMarker& m : markers)
+    if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
+}
+
+void WriteMarkers(jpeg_compress_struct& cinfo, const std::vector<JpegMarker>& markers) {
+  for (const JpegMarker& m : markers)
+    jpeg_write_marker(&cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
+}
+
 void PrepareErrors(EncodeState& e) {
   e.cinfo.err = jpeg_std_error(&e.err.pub);
   e.err.pub.error_exit = ErrorExit;
@@ -150,8 +160,7 @@ bool StartEncoding(EncodeState& e, int width, int height, int bytesPerPixel, int
   }
   ConfigureEncoder(e, width, height, bytesPerPixel, quality, tuned);
   jpeg_start_compress(&e.cinfo, TRUE);
-  for (const JpegMarker& m : markers)
-    jpeg_write_marker(&e.cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
+  WriteMarkers(e.cinfo, markers);
   return true;
 }
 
@@ -468,8 +477,7 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality,
                                 const std::vector<JpegMarker>& markers,
                                 const std::atomic<bool>* stop) {
   if (bitmap.Empty()) throw KvError("Cannot encode an empty picture");
-  for (const JpegMarker& m : markers)
-    if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
+  CheckMarkerSizes(markers);
   EncodeState e;
   char message[JMSG_LENGTH_MAX] = {0};
   if (!EncodeRaw(bitmap, quality, nullptr, markers, stop, e, message))
@@ -564,8 +572,7 @@ JpegRowWriter::JpegRowWriter(int width, int height, int quality,
                              const std::vector<JpegMarker>& markers)
     : state_(std::make_unique<State>()) {
   if (width <= 0 || height <= 0) throw KvError("Cannot encode an empty picture");
-  for (const JpegMarker& m : markers)
-    if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
+  CheckMarkerSizes(markers);
   state_->height = height;
   char message[JMSG_LENGTH_MAX] = {0};
   if (!StartEncoding(state_->encoding, width, height, 3, quality, nullptr, markers, message)) {

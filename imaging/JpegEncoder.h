@@ -46,6 +46,10 @@ struct EncodeState {
   EncodeResult out;
 };
 
+// Throws KvError when a marker holds more than a marker can (65533 bytes).
+void CheckMarkerSizes(const std::vector<JpegMarker>& markers);
+// Inside a step, once the compressor has started: the markers, after the file's header.
+void WriteMarkers(jpeg_compress_struct& cinfo, const std::vector<JpegMarker>& markers);
 // Before the first step's setjmp: errors jump to e.err.jump.
 void PrepareErrors(EncodeState& e);
 // Inside a step: a compressor writing to e.out, for blue-green-red rows of the size given, with

@@ -80,14 +80,13 @@ bool StartFromDct(EncodeState& e, const DctPicture& dct, const TunedEncoding& tu
   return true;
 }
 
-bool WriteMarkers(EncodeState& e, const std::vector<JpegMarker>& markers, char* message) {
+bool WriteMarkersStep(EncodeState& e, const std::vector<JpegMarker>& markers, char* message) {
   if (setjmp(e.err.jump)) {
     AbandonEncoding(e);
     std::strcpy(message, e.err.message);
     return false;
   }
-  for (const JpegMarker& m : markers)
-    jpeg_write_marker(&e.cinfo, m.code, m.data.data(), static_cast<unsigned>(m.data.size()));
+  WriteMarkers(e.cinfo, markers);
   return true;
 }
 
@@ -141,8 +140,7 @@ std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding&
   if (dct.width <= 0 || dct.height <= 0) throw KvError("Cannot encode an empty picture");
   if (dct.fullChroma != tuned.fullChroma)
     throw KvError("JPEG encoding failed: the DCT was made for other chroma sampling");
-  for (const JpegMarker& m : markers)
-    if (m.data.size() > 65533) throw KvError("Cannot write a JPEG marker of more than 65533 bytes");
+  CheckMarkerSizes(markers);
   QuantisedBlocks ownRoom;
   OwnArrays own;
   try {
@@ -166,7 +164,7 @@ std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding&
     AbandonEncoding(e);
     throw;
   }
-  if (!WriteMarkers(e, markers, message) || !FinishEncoding(e, message))
+  if (!WriteMarkersStep(e, markers, message) || !FinishEncoding(e, message))
     throw KvError(std::string("JPEG encoding failed: ") + message);
   return TakeBytes(e.out);
 }
