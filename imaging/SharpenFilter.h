@@ -11,14 +11,15 @@
 
 namespace kv::sharpen {
 
-// Memory for the filter: exhaustion becomes the program's error.
+// Memory for the filter, not cleared: exhaustion becomes the program's error. The block is offered
+// large pages unless largePages is false.
 template <class T>
-std::unique_ptr<T[]> Allocate(size_t count, int width, int height) {
+std::unique_ptr<T[]> Allocate(size_t count, int width, int height, bool largePages = true) {
   T* p = new (std::nothrow) T[count];
   if (!p)
     throw KvError("Not enough memory to sharpen a picture of " + std::to_string(width) + " x " +
                   std::to_string(height) + " pixels");
-  AdviseLargePages(p, count * sizeof(T));
+  if (largePages) AdviseLargePages(p, count * sizeof(T));
   return std::unique_ptr<T[]>(p);
 }
 

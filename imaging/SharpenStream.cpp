@@ -83,16 +83,6 @@ void CombineRow(uint8_t* out, const uint8_t* source, const uint16_t* smoothed, s
   }
 }
 
-template <class T>
-std::unique_ptr<T[]> Reserved(size_t count, int width, int height) {
-  // Not cleared: the pages are first touched as the rows arrive.
-  T* p = new (std::nothrow) T[count];
-  if (!p)
-    throw KvError("Not enough memory to sharpen a picture of " + std::to_string(width) + " x " +
-                  std::to_string(height) + " pixels");
-  return std::unique_ptr<T[]>(p);
-}
-
 }  // namespace
 
 SharpenRowStream::SharpenRowStream(int width, int height, double radius, double amount,
@@ -102,16 +92,16 @@ SharpenRowStream::SharpenRowStream(int width, int height, double radius, double 
       k_(uint32_t(SharpenCoefficient(radius))),
       j_(256 - k_),
       a_(int(std::nearbyint(amount))),
-      change_(511),
+      change_(a_),
       sources_(size_t(height)),
       low_(rowValues_),
       high_(rowValues_),
       out_(rowValues_),
       deliver_(std::move(deliver)),
       nextTry_(kSettleEvery) {
-  for (int d = -255; d <= 255; ++d) change_[size_t(d + 255)] = d * a_ / 100;
   capacity_ = std::min(height, kFirstRingRows);
-  values_ = Reserved<uint16_t>(rowValues_ * size_t(capacity_), width, height);
+  // Not cleared: the pages are first touched as the rows arrive.
+  values_ = sharpen::Allocate<uint16_t>(rowValues_ * size_t(capacity_), width, height, false);
   // The vector paths need rows of at least 6 pixels, as SharpenBitmap's do.
   const sharpen::RowRuns runs = width >= 6 ? sharpen::WidestRowRuns() : sharpen::RowRuns{};
   if (runs.run) {
@@ -138,7 +128,8 @@ void SharpenRowStream::PushRow(const uint8_t* bgrRow) {
 void SharpenRowStream::MakeRoom(int rows) {
   if (rows <= capacity_) return;
   const int capacity = std::min(height_, std::max(rows, 2 * capacity_));
-  auto values = Reserved<uint16_t>(rowValues_ * size_t(capacity), int(rowValues_ / 3), height_);
+  auto values = sharpen::Allocate<uint16_t>(rowValues_ * size_t(capacity), int(rowValues_ / 3),
+                                            height_, false);
   for (int y = delivered_; y < run_; ++y)
     std::memcpy(values.get() + size_t(y % capacity) * rowValues_, Values(y),
                 rowValues_ * sizeof(uint16_t));
@@ -205,7 +196,7 @@ void SharpenRowStream::SettleAll() {
 
 void SharpenRowStream::DeliverUpTo(int end) {
   for (int y = delivered_; y < end; ++y) {
-    CombineRow(out_.data(), sources_[size_t(y)], Values(y), rowValues_, a_, change_.data() + 255);
+    CombineRow(out_.data(), sources_[size_t(y)], Values(y), rowValues_, a_, change_.change + 255);
     delivered_ = y + 1;
     deliver_(y, out_.data());
   }

@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "imaging/SharpenFilter.h"
+
 namespace kv {
 
 class SharpenRowStream {
@@ -43,7 +45,7 @@ class SharpenRowStream {
   const size_t rowValues_;
   const uint32_t k_, j_;
   const int a_;                          // the amount, a whole percentage
-  std::vector<int> change_;              // (d x a) / 100 for d = -255..255
+  sharpen::ChangeTable change_;          // (d x a) / 100 for d = -255..255
   std::vector<const uint8_t*> sources_;  // the rows pushed, until they are combined
   // The values of the rows not yet delivered, after the downward run (the upward run's once
   // settled), in a ring of capacity_ rows that grows when the rows wait longer.
