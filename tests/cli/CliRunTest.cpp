@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using namespace std::string_literals;
 
 std::pair<int, int> LoadPictureSize(const std::string& path) {
   const Bitmap b = LoadPicture(path);
@@ -163,6 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--set", "#N=-5"},
                     "Value for \"Entry number\" not a number"},
         FailureCase{"NumberOfWrongLength", "p.jpg", {"--set", "#N=7"}, "Number not 2 digits"},
+        FailureCase{"SignedNumber", "p.jpg", {"--set", "#N=+7"}, "Number not 2 digits"},
+        FailureCase{"LineBreakInTitle",
+                    "p.jpg",
+                    {"--set", "#N=07", "--set", "#T=line1\nline2"},
+                    "File name \"1234_07_line1\\x0Aline2.jpg\" cannot contain control characters"},
+        FailureCase{"LeadingDot",
+                    "p.jpg",
+                    {"--set", "#N=07", "--set", "#M=.12"},
+                    "File name \".12_07_p.jpg\" cannot begin with a dot"},
         FailureCase{"ForbiddenCharacter",
                     "p.jpg",
                     {"--set", "#N=07", "--set", "#T=a:b"},
@@ -273,6 +283,23 @@ TEST_F(CliTest, EntryNeverReplacesAPictureOfTheRunEvenWithOverwrite) {
   EXPECT_THAT(r.err, HasSubstr("is the picture \"" + other + "\" of this run"));
   EXPECT_EQ(ReadBytes(shot), shotBytes);
   EXPECT_EQ(ReadBytes(other), otherBytes);
+}
+
+// A NUL in the member identification of a user data file must not cut the entry's path short:
+// whatever reaches the name, no file is written without its ".jpg", and every listed entry exists.
+TEST_F(CliTest, NulInTheMemberIdentificationCutsNoPath) {
+  const std::string picture = WriteJpeg("p.jpg", 40, 30);
+  const std::string data = "KESTROVANE DATA\r\nmember = 43"s + '\0' + " 21\r\nEND OF USER DATA\r\n";
+  const std::string user = Write("user.txt", Bytes(data.begin(), data.end()));
+  const std::string out = MakeFolder("o");
+  const RunResult r =
+      Run({"--rules", rules_, "--user-data", user, "--set", "#N=07", "--out", out, picture});
+  for (const std::string& name : FilesIn(out)) EXPECT_EQ(ExtensionPart(name), ".jpg") << name;
+  for (const std::string& line : r.OutLines()) EXPECT_TRUE(FileExists(line)) << line;
+  if (r.status != 0) {
+    ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;
+    EXPECT_THAT(r.ErrLines()[0], StartsWith(picture + ": "));
+  }
 }
 
 TEST_F(CliTest, EntryAboveTheSizeLimitIsWrittenButFails) {
