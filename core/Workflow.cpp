@@ -9,8 +9,14 @@
 
 namespace kv {
 
+int64_t ConformingBytesLimit(const WorkState& state) {
+  return state.SizeLimit > 0 ? int64_t(state.SizeLimit) * 1024 : -1;
+}
+
 std::string Workflow::Load(const std::string& path) {
-  LoadedPicture loaded = LoadPictureWithMetadata(path);  // the only step that can fail
+  // The only step that can fail. A file small enough to be copied is read whole and decoded from
+  // those bytes, which are what the copy then writes.
+  LoadedPicture loaded = LoadPictureWithMetadata(path, ConformingBytesLimit(s_));
   s_.PicturePath = path;
   s_.PictureExt = LowerAscii(ExtensionPart(path));
   s_.PictureName = FileNamePart(path);
@@ -19,13 +25,18 @@ std::string Workflow::Load(const std::string& path) {
   s_.UndoBitmap = std::make_shared<Bitmap>();
   s_.UndoAvailable = false;
   s_.TitleDefault = ChangeExtension(s_.PictureName, "");
-  return CompareWithLimits(path, s_.WorkBitmap->Width(), s_.WorkBitmap->Height());
+  return CompareWithLimits(path, s_.WorkBitmap->Width(), s_.WorkBitmap->Height(), loaded.fileSize,
+                           std::move(loaded.fileBytes));
 }
 
-std::string Workflow::CompareWithLimits(const std::string& path, int width, int height) {
-  const int64_t kb = FileSizeKb(path);
-  s_.FileConforms = LoadedFileConforms(s_, width, height, kb);
-  return LoadLine(FileNamePart(path), kb, width, height, s_.FileConforms);
+std::string Workflow::CompareWithLimits(const std::string& path, int width, int height,
+                                        int64_t fileSize, FileBytes fileBytes) {
+  const int64_t kb = KbOfBytes(fileSize);
+  const bool within = width <= s_.WidthLimit && height <= s_.HeightLimit && kb <= s_.SizeLimit;
+  const std::vector<std::string> reasons = EncodeAgainReasons(s_.PictureMetadata, s_.Metadata);
+  s_.FileConforms = within && reasons.empty();
+  s_.ConformingFileBytes = s_.FileConforms ? std::move(fileBytes) : nullptr;
+  return LoadLine(FileNamePart(path), kb, width, height, within, reasons);
 }
 
 void Workflow::KeepUndoCopy() {
@@ -102,16 +113,18 @@ EntryChoice Workflow::ChooseEntry(SaveAsker& ask) const {
 }
 
 EntryFileResult Workflow::WriteEntry(const EntryChoice& choice, std::vector<EncodedTrial> known) {
-  EntryFileResult written = SaveEntryFile(
-      *s_.WorkBitmap, s_.FileConforms, choice.copySource, choice.destination, s_.SizeLimit,
-      MarkersForEntry(s_.PictureMetadata, s_.Metadata, s_.EmbedProfile, s_.WorkBitmap->Width(),
-                      s_.WorkBitmap->Height()),
-      choice.mode, s_.BestQuality, std::move(known));
+  EntryFileResult written =
+      SaveEntryFile(*s_.WorkBitmap, s_.FileConforms ? s_.ConformingFileBytes : nullptr,
+                    choice.copySource, choice.destination, s_.SizeLimit,
+                    MarkersForEntry(s_.PictureMetadata, s_.Metadata, s_.EmbedProfile,
+                                    s_.WorkBitmap->Width(), s_.WorkBitmap->Height()),
+                    choice.mode, s_.BestQuality, std::move(known));
   for (const std::string& line : written.logLines) s_.AddToLog(line);
   s_.CopySourcePath = choice.copySource;
   s_.PicturePath = choice.destination;
   // An entry left over the limit is on disk, but a later save encodes again instead of copying it.
   s_.FileConforms = written.overLimitMessage.empty();
+  s_.ConformingFileBytes = s_.FileConforms ? written.bytes : nullptr;
   return written;
 }
 

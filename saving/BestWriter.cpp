@@ -52,7 +52,8 @@ uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg) {
 BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
                                          const std::string& path, const std::string& displayName,
                                          const std::function<void(const std::string&)>& logLine,
-                                         const std::vector<JpegMarker>& markers, WriteMode mode) {
+                                         const std::vector<JpegMarker>& markers, WriteMode mode,
+                                         std::vector<uint8_t>* written) {
   using Key = std::tuple<int, bool, int>;
   auto key = [](const TunedEncoding& e) { return Key{e.tableScale, e.fullChroma, e.tenths}; };
   std::map<Key, std::vector<uint8_t>> files;
@@ -92,6 +93,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
   const BestSearchResult result = SearchBestQuality(int64_t(limitKb) * 1024, trials, preferFull);
   const std::vector<uint8_t>& kept = files.at(key(result.encoding));
   WriteFileAtomic(path, kept.data(), kept.size(), mode);
+  if (written) *written = kept;
   return result;
 }
 
