@@ -1,5 +1,7 @@
 #include "core/Workflow.h"
 
+#include <cstring>
+
 #include "imaging/LanczosFit.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Resample.h"
@@ -39,6 +41,22 @@ std::string Workflow::CompareWithLimits(const std::string& path, int width, int 
   return LoadLine(FileNamePart(path), kb, width, height, within, reasons);
 }
 
+namespace {
+// Pixel for pixel, whatever the row padding.
+bool SamePicture(const Bitmap& a, const Bitmap& b) {
+  if (&a == &b) return true;
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y) {
+    int bppA = 0, bppB = 0;
+    const uint8_t* rowA = RowAddress(a, y, bppA);
+    const uint8_t* rowB = RowAddress(b, y, bppB);
+    for (int x = 0; x < a.Width(); ++x)
+      if (std::memcmp(rowA + size_t(x) * bppA, rowB + size_t(x) * bppB, 3) != 0) return false;
+  }
+  return true;
+}
+}  // namespace
+
 void Workflow::KeepUndoCopy() {
   // Every operation returns a new picture and never changes its source, so the picture itself
   // serves as the copy: same pixels, without a full-picture pass and fresh pages.
@@ -50,8 +68,9 @@ bool Workflow::RestoreUndoCopy(bool onlyWhenFitting) {
   const Bitmap& undo = *s_.UndoBitmap;
   const bool fits = undo.Width() <= s_.WidthLimit && undo.Height() <= s_.HeightLimit;
   if (!s_.UndoAvailable || undo.Empty() || (onlyWhenFitting && !fits)) return false;
-  if (s_.Step == 5 && s_.AfterSave)
-    s_.FileConforms = false;  // the file saved last is not this picture
+  // The file saved last still stands for a picture with the same pixels ("no" in step 4 keeps
+  // the saved picture itself as the undo copy); any other is encoded again.
+  if (s_.Step == 5 && s_.AfterSave && !SamePicture(undo, *s_.WorkBitmap)) s_.FileConforms = false;
   s_.WorkBitmap = MakeBitmap(CopyBitmap24(undo));
   return true;
 }

@@ -68,7 +68,8 @@ class Workflow {
   void KeepUndoCopy();
   // Puts a copy of UndoBitmap in the working picture when UndoAvailable is true, the copy is not
   // empty and (when asked) it fits the width and height limits; a restore in step 5 after a save
-  // clears FileConforms. Returns whether it restored. UndoAvailable is left to the caller.
+  // clears FileConforms unless the copy has the saved picture's pixels. Returns whether it
+  // restored. UndoAvailable is left to the caller.
   bool RestoreUndoCopy(bool onlyWhenFitting);
 
   // Step 2: a quarter turn, "rotate90" (clockwise) or "rotate270".
