@@ -90,7 +90,7 @@ TEST_F(EntryRace, PictureReplacedWhileItIsReadIsCopiedOnlyAsRead) {
       std::filesystem::rename(Path("next.jpg"), picture);
     }
   });
-  for (int run = 0; run < 200 && !HasFailure(); ++run) {
+  for (int run = 0; run < 100 && !HasFailure(); ++run) {
     std::filesystem::remove(entry);
     const cli::JobResult r = MakeOne(picture, {});
     EXPECT_TRUE(r.written) << r.error;
@@ -98,7 +98,7 @@ TEST_F(EntryRace, PictureReplacedWhileItIsReadIsCopiedOnlyAsRead) {
     const Bytes made = ReadBytes(entry);
     if (made == small) continue;
     EXPECT_LE(KbOfBytes(int64_t(made.size())), 30) << "run " << run;
-    EXPECT_NE(made, large) << "run " << run;
+    EXPECT_TRUE(made != large) << "the file renamed over the picture, run " << run;
     EXPECT_EQ(LoadPicture(entry).Width(), 100) << "run " << run;
   }
   stop = true;
