@@ -101,7 +101,8 @@ MadeOnTheWay LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::strin
   std::unique_ptr<JpegRowReader> stream;
   std::optional<std::string> turn;  // the camera's turn and the asked one, in one
   if (LowerAscii(ExtensionPart(path)) == ".jpg") {
-    stream = std::make_unique<JpegRowReader>(path);
+    // A file small enough to be copied is read whole, once: the copy writes what was checked.
+    stream = std::make_unique<JpegRowReader>(path, ConformingBytesLimit(s));
     turn = StreamedTurn(stream->Metadata().orientation, o.turn);
     // A picture the camera stored mirrored or half turned is made upright whole, below; so is a
     // picture turned for the best-quality reduction, which streams only unturned rows.
@@ -114,7 +115,7 @@ MadeOnTheWay LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::strin
     const bool stored = orientation != 6 && orientation != 8;  // stored upright
     const int w = stored ? reader.Width() : reader.Height();
     const int h = stored ? reader.Height() : reader.Width();
-    lines.push_back(work.CompareWithLimits(path, w, h));
+    lines.push_back(work.CompareWithLimits(path, w, h, reader.FileSize(), reader.KeptBytes()));
     lines.insert(lines.end(), s.PictureMetadata.notes.begin(), s.PictureMetadata.notes.end());
     const int turnedWidth = o.turn.empty() ? w : h, turnedHeight = o.turn.empty() ? h : w;
     const Rect crop = o.crop.value_or(Rect{0, 0, turnedWidth, turnedHeight});

@@ -18,9 +18,15 @@ void WorkState::SetDateDefaults(const LocalDate& today) {
   DefaultYearText = std::to_string(EntryYear);
 }
 
-std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within) {
-  return "FILE \"" + name + "\" LOADED " + std::to_string(kb) + " kb (" + std::to_string(width) +
-         "x" + std::to_string(height) + ")" + (within ? " WITHIN" : " EXCEEDS") + " SIZE LIMITS";
+std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within,
+                     const std::vector<std::string>& encodeAgain) {
+  std::string line = "FILE \"" + name + "\" LOADED " + std::to_string(kb) + " kb (" +
+                     std::to_string(width) + "x" + std::to_string(height) + ")";
+  if (!within || encodeAgain.empty())
+    return line + (within ? " WITHIN" : " EXCEEDS") + " SIZE LIMITS";
+  line += " WITHIN LIMITS, ENCODED AGAIN: ";
+  for (size_t i = 0; i < encodeAgain.size(); ++i) line += (i ? ", " : "") + encodeAgain[i];
+  return line;
 }
 
 }  // namespace kv

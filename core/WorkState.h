@@ -4,7 +4,9 @@
 // uses the same state; the windows keep their display rectangles and selection apart.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/Raster.h"
 #include "imaging/SourceMetadata.h"
@@ -44,6 +46,10 @@ struct WorkState {
   bool ShowSetupPage = true;
   bool BestQuality = false;  // Lanczos fit and the finest quantisation within the limit
   bool FileConforms = false;
+  // The bytes of the file the unchanged picture stands for, as read at its load or written by the
+  // last save; used only while FileConforms, so never over the size limit. An unchanged copy
+  // writes them, never what stands at the file's path by then.
+  FileBytes ConformingFileBytes;
 
   // Date defaults.
   uint16_t EntryYear = 0, EntryMonth = 0, TodayDay = 0;
@@ -77,6 +83,9 @@ struct WorkState {
 };
 
 // The load step's line: "FILE "<name>" LOADED <kb> kb (<W>x<H>) WITHIN SIZE LIMITS" (or EXCEEDS).
-std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within);
+// A file within the limits that is encoded again all the same says why instead of "SIZE LIMITS":
+// "... WITHIN LIMITS, ENCODED AGAIN: GPS POSITION, EXIF TURN".
+std::string LoadLine(const std::string& name, long long kb, int width, int height, bool within,
+                     const std::vector<std::string>& encodeAgain = {});
 
 }  // namespace kv

@@ -1,5 +1,7 @@
 #include "core/Workflow.h"
 
+#include <cstring>
+
 #include "imaging/LanczosFit.h"
 #include "imaging/PictureFile.h"
 #include "imaging/Resample.h"
@@ -9,8 +11,14 @@
 
 namespace kv {
 
+int64_t ConformingBytesLimit(const WorkState& state) {
+  return state.SizeLimit > 0 ? int64_t(state.SizeLimit) * 1024 : -1;
+}
+
 std::string Workflow::Load(const std::string& path) {
-  LoadedPicture loaded = LoadPictureWithMetadata(path);  // the only step that can fail
+  // The only step that can fail. A file small enough to be copied is read whole and decoded from
+  // those bytes, which are what the copy then writes.
+  LoadedPicture loaded = LoadPictureWithMetadata(path, ConformingBytesLimit(s_));
   s_.PicturePath = path;
   s_.PictureExt = LowerAscii(ExtensionPart(path));
   s_.PictureName = FileNamePart(path);
@@ -19,14 +27,35 @@ std::string Workflow::Load(const std::string& path) {
   s_.UndoBitmap = std::make_shared<Bitmap>();
   s_.UndoAvailable = false;
   s_.TitleDefault = ChangeExtension(s_.PictureName, "");
-  return CompareWithLimits(path, s_.WorkBitmap->Width(), s_.WorkBitmap->Height());
+  return CompareWithLimits(path, s_.WorkBitmap->Width(), s_.WorkBitmap->Height(), loaded.fileSize,
+                           std::move(loaded.fileBytes));
 }
 
-std::string Workflow::CompareWithLimits(const std::string& path, int width, int height) {
-  const int64_t kb = FileSizeKb(path);
-  s_.FileConforms = LoadedFileConforms(s_, width, height, kb);
-  return LoadLine(FileNamePart(path), kb, width, height, s_.FileConforms);
+std::string Workflow::CompareWithLimits(const std::string& path, int width, int height,
+                                        int64_t fileSize, FileBytes fileBytes) {
+  const int64_t kb = KbOfBytes(fileSize);
+  const bool within = width <= s_.WidthLimit && height <= s_.HeightLimit && kb <= s_.SizeLimit;
+  const std::vector<std::string> reasons = EncodeAgainReasons(s_.PictureMetadata, s_.Metadata);
+  s_.FileConforms = within && reasons.empty();
+  s_.ConformingFileBytes = s_.FileConforms ? std::move(fileBytes) : nullptr;
+  return LoadLine(FileNamePart(path), kb, width, height, within, reasons);
 }
+
+namespace {
+// Pixel for pixel, whatever the row padding.
+bool SamePicture(const Bitmap& a, const Bitmap& b) {
+  if (&a == &b) return true;
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y) {
+    int bppA = 0, bppB = 0;
+    const uint8_t* rowA = RowAddress(a, y, bppA);
+    const uint8_t* rowB = RowAddress(b, y, bppB);
+    for (int x = 0; x < a.Width(); ++x)
+      if (std::memcmp(rowA + size_t(x) * bppA, rowB + size_t(x) * bppB, 3) != 0) return false;
+  }
+  return true;
+}
+}  // namespace
 
 void Workflow::KeepUndoCopy() {
   // Every operation returns a new picture and never changes its source, so the picture itself
@@ -39,8 +68,9 @@ bool Workflow::RestoreUndoCopy(bool onlyWhenFitting) {
   const Bitmap& undo = *s_.UndoBitmap;
   const bool fits = undo.Width() <= s_.WidthLimit && undo.Height() <= s_.HeightLimit;
   if (!s_.UndoAvailable || undo.Empty() || (onlyWhenFitting && !fits)) return false;
-  if (s_.Step == 5 && s_.AfterSave)
-    s_.FileConforms = false;  // the file saved last is not this picture
+  // The file saved last still stands for a picture with the same pixels ("no" in step 4 keeps
+  // the saved picture itself as the undo copy); any other is encoded again.
+  if (s_.Step == 5 && s_.AfterSave && !SamePicture(undo, *s_.WorkBitmap)) s_.FileConforms = false;
   s_.WorkBitmap = MakeBitmap(CopyBitmap24(undo));
   return true;
 }
@@ -102,16 +132,18 @@ EntryChoice Workflow::ChooseEntry(SaveAsker& ask) const {
 }
 
 EntryFileResult Workflow::WriteEntry(const EntryChoice& choice, std::vector<EncodedTrial> known) {
-  EntryFileResult written = SaveEntryFile(
-      *s_.WorkBitmap, s_.FileConforms, choice.copySource, choice.destination, s_.SizeLimit,
-      MarkersForEntry(s_.PictureMetadata, s_.Metadata, s_.EmbedProfile, s_.WorkBitmap->Width(),
-                      s_.WorkBitmap->Height()),
-      choice.mode, s_.BestQuality, std::move(known));
+  EntryFileResult written =
+      SaveEntryFile(*s_.WorkBitmap, s_.FileConforms ? s_.ConformingFileBytes : nullptr,
+                    choice.copySource, choice.destination, s_.SizeLimit,
+                    MarkersForEntry(s_.PictureMetadata, s_.Metadata, s_.EmbedProfile,
+                                    s_.WorkBitmap->Width(), s_.WorkBitmap->Height()),
+                    choice.mode, s_.BestQuality, std::move(known));
   for (const std::string& line : written.logLines) s_.AddToLog(line);
   if (!written.written) return written;  // over the limit: the picture still stands for its file
   s_.CopySourcePath = choice.copySource;
   s_.PicturePath = choice.destination;
   s_.FileConforms = true;
+  s_.ConformingFileBytes = written.bytes;
   return written;
 }
 

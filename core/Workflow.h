@@ -44,6 +44,10 @@ struct EntryChoice {
   WriteMode mode = WriteMode::NoReplace;
 };
 
+// The largest loaded file worth keeping in memory for an unchanged copy: one at the size limit
+// (anything larger is never copied); -1 without a limit.
+int64_t ConformingBytesLimit(const WorkState& state);
+
 class Workflow {
  public:
   explicit Workflow(WorkState& state) : s_(state) {}
@@ -52,16 +56,20 @@ class Workflow {
   // limits (FileConforms) and returns the load line. A file that cannot be read throws KvError
   // before anything changes. The undo copy of an earlier picture is dropped.
   std::string Load(const std::string& path);
-  // The load's comparison of a width x height picture read from path with the limits: sets
-  // FileConforms and returns the load line. A reader that streams the rows calls it itself.
-  std::string CompareWithLimits(const std::string& path, int width, int height);
+  // The load's comparison of a width x height picture read from path (fileSize bytes, kept in
+  // fileBytes when the loader kept them) with the limits: sets FileConforms, keeps the bytes for
+  // the copy when it is set, and returns the load line. A reader that streams the rows calls it
+  // itself.
+  std::string CompareWithLimits(const std::string& path, int width, int height, int64_t fileSize,
+                                FileBytes fileBytes);
 
   // UndoBitmap := a copy of the working picture; UndoAvailable := true. The window calls it before
   // each change; the headless maker has nothing to undo.
   void KeepUndoCopy();
   // Puts a copy of UndoBitmap in the working picture when UndoAvailable is true, the copy is not
   // empty and (when asked) it fits the width and height limits; a restore in step 5 after a save
-  // clears FileConforms. Returns whether it restored. UndoAvailable is left to the caller.
+  // clears FileConforms unless the copy has the saved picture's pixels. Returns whether it
+  // restored. UndoAvailable is left to the caller.
   bool RestoreUndoCopy(bool onlyWhenFitting);
 
   // Step 2: a quarter turn, "rotate90" (clockwise) or "rotate270".

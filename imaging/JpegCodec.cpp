@@ -362,9 +362,10 @@ class JpegDecoder {
       if (m->marker == JPEG_APP0 + 13) markers.app13 = true;
       if (m->marker == JPEG_COM) markers.comment = true;
     }
-    const JpegColour colour = s_->ink    ? JpegColour::kInk
-                              : s_->grey ? JpegColour::kGrey
-                                         : JpegColour::kColour;
+    const JpegColour colour = s_->ink                                 ? JpegColour::kInk
+                              : s_->grey                              ? JpegColour::kGrey
+                              : s_->cinfo.jpeg_color_space == JCS_RGB ? JpegColour::kRgb
+                                                                      : JpegColour::kColour;
     transform_ = ExamineMarkers(markers, colour, s_->adobeInverted, metadata_);
     if (!StartRaw(*s_)) Fail();
     if (s_->ink) inkRow_.resize(size_t(Width()) * 4);
@@ -460,7 +461,10 @@ LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64
     if (conversion) conversion->RowsReady(y);
   }
   if (conversion) conversion->Finish();
-  return LoadedPicture{std::move(bitmap), std::move(decoder.Metadata())};
+  LoadedPicture loaded;
+  loaded.picture = std::move(bitmap);
+  loaded.metadata = std::move(decoder.Metadata());
+  return loaded;
 }
 
 }  // namespace
@@ -504,12 +508,19 @@ LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels) {
   return DecodeAll(file, nullptr, 0, maxPixels);
 }
 
+LoadedPicture DecodeJpegWithMetadata(const uint8_t* data, size_t size, int64_t maxPixels) {
+  if (size == 0) throw KvError("the file is empty");
+  return DecodeAll(nullptr, data, size, maxPixels);
+}
+
 struct JpegRowReader::State {
-  FilePtr file;  // declared first: closed after the decoder is gone
+  PictureSource source;  // declared first: closed (or freed) after the decoder is gone
   JpegDecoder decoder;
   bool failed = false;
-  explicit State(FilePtr f)
-      : file(std::move(f)), decoder(file.get(), nullptr, 0, kMaxPicturePixels) {}
+  explicit State(PictureSource s)
+      : source(std::move(s)),
+        decoder(source.file.get(), source.bytes ? source.bytes->data() : nullptr,
+                source.bytes ? source.bytes->size() : 0, kMaxPicturePixels) {}
 };
 
 namespace {
@@ -531,9 +542,9 @@ void ReaderStep(const std::string& path, bool* failed, Step step) {
 }
 }  // namespace
 
-JpegRowReader::JpegRowReader(const std::string& path) : path_(path) {
+JpegRowReader::JpegRowReader(const std::string& path, int64_t keepUpTo) : path_(path) {
   ReaderStep(path_, nullptr,
-             [&] { state_ = std::make_unique<State>(OpenPictureFile(path_, "JPEG")); });
+             [&] { state_ = std::make_unique<State>(OpenPictureSource(path_, "JPEG", keepUpTo)); });
 }
 
 JpegRowReader::~JpegRowReader() = default;
@@ -549,6 +560,12 @@ const SourceMetadata& JpegRowReader::Metadata() const {
 }
 int JpegRowReader::NextRow() const {
   return state_->decoder.NextRow();
+}
+int64_t JpegRowReader::FileSize() const {
+  return state_->source.size;
+}
+FileBytes JpegRowReader::KeptBytes() const {
+  return state_->source.bytes;
 }
 
 void JpegRowReader::ReadRow(uint8_t* bgrRow) {

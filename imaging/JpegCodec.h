@@ -78,6 +78,8 @@ std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& 
 Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels);
 // Same, reading from an open file from its current position, with what the file carried.
 LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels);
+// Same, from the file's bytes in memory.
+LoadedPicture DecodeJpegWithMetadata(const uint8_t* data, size_t size, int64_t maxPixels);
 
 // Reads a JPEG file row by row, never holding the whole picture: the same rows, bytes and errors
 // as LoadPicture, with messages "Cannot read picture file "<path>": <reason>". A file that ends
@@ -85,7 +87,9 @@ LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels);
 // scan first). After an exception the reader can only be destroyed.
 class JpegRowReader {
  public:
-  explicit JpegRowReader(const std::string& path);
+  // The file is opened once; one of at most keepUpTo bytes is read whole and decoded from memory,
+  // and those bytes are kept (KeptBytes).
+  explicit JpegRowReader(const std::string& path, int64_t keepUpTo = -1);
   ~JpegRowReader();
   JpegRowReader(const JpegRowReader&) = delete;
   JpegRowReader& operator=(const JpegRowReader&) = delete;
@@ -96,6 +100,9 @@ class JpegRowReader {
   const SourceMetadata& Metadata() const;
   // Index of the row the next ReadRow delivers.
   int NextRow() const;
+  // The size of the file opened, and its bytes when they were kept; null otherwise.
+  int64_t FileSize() const;
+  FileBytes KeptBytes() const;
   // Writes Width() pixels (3 bytes each, blue-green-red) for the next row.
   void ReadRow(uint8_t* bgrRow);
   // Passes over count rows (clamped to the rows left) without colour conversion, through

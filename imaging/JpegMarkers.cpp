@@ -93,6 +93,7 @@ std::unique_ptr<SrgbTransform> ExamineProfile(const SavedMarkers& markers, JpegC
 
 std::unique_ptr<SrgbTransform> ExamineMarkers(const SavedMarkers& markers, JpegColour colour,
                                               bool adobeInverted, SourceMetadata& metadata) {
+  metadata.colour = colour;
   metadata.hasMetadata =
       !markers.app1.empty() || !markers.app2.empty() || markers.app13 || markers.comment;
   auto transform = ExamineProfile(markers, colour, adobeInverted, metadata);

@@ -16,11 +16,9 @@ struct SavedMarkers {
   bool app13 = false, comment = false;
 };
 
-enum class JpegColour { kGrey, kColour, kInk };  // ink: CMYK or YCCK, delivered as CMYK
-
-// Fills metadata (exif, exifDamaged, orientation, hasGps, hasMetadata, colourConverted and the
-// notes of the colour profile and a damaged EXIF block) and returns the transform the pixels need,
-// or nothing when they are to stay as decoded.
+// Fills metadata (exif, exifDamaged, orientation, hasGps, hasMetadata, colour, colourConverted and
+// the notes of the colour profile and a damaged EXIF block) and returns the transform the pixels
+// need, or nothing when they are to stay as decoded.
 std::unique_ptr<SrgbTransform> ExamineMarkers(const SavedMarkers& markers, JpegColour colour,
                                               bool adobeInverted, SourceMetadata& metadata);
 

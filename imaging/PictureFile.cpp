@@ -1,5 +1,6 @@
 #include "imaging/PictureFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -59,11 +60,56 @@ FilePtr OpenPictureFile(const std::string& path, const char* format) {
   return file;
 }
 
-LoadedPicture LoadPictureWithMetadata(const std::string& path) {
+namespace {
+[[noreturn]] void ReadFailed() {
+  throw KvError(std::string("the file cannot be read (") + std::strerror(errno) + ")");
+}
+}  // namespace
+
+PictureSource OpenPictureSource(const std::string& path, const char* format, int64_t keepUpTo) {
+  PictureSource source;
+  source.file = OpenPictureFile(path, format);
+  std::FILE* f = source.file.get();
+  if (keepUpTo >= 0) {
+    // One byte past keepUpTo tells a file that is too large; read in growing steps, so that a
+    // large allowance costs no memory for a small file.
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    const size_t want = size_t(keepUpTo) + 1;
+    size_t have = 0;
+    errno = 0;
+    while (have < want) {
+      bytes->resize(std::min(want, std::max<size_t>(have * 2, 1 << 16)));
+      const size_t got = std::fread(bytes->data() + have, 1, bytes->size() - have, f);
+      have += got;
+      if (std::ferror(f)) ReadFailed();
+      if (have < bytes->size()) break;  // the end of the file
+    }
+    bytes->resize(have);
+    if (have < want) {
+      source.size = int64_t(have);
+      source.bytes = std::move(bytes);
+      source.file.reset();
+      return source;
+    }
+  }
+  errno = 0;
+  if (std::fseek(f, 0, SEEK_END) != 0) ReadFailed();
+  source.size = int64_t(std::ftell(f));
+  if (source.size < 0 || std::fseek(f, 0, SEEK_SET) != 0) ReadFailed();
+  return source;
+}
+
+LoadedPicture LoadPictureWithMetadata(const std::string& path, int64_t keepUpTo) {
   const std::string ext = LowerAscii(ExtensionPart(path));
   try {
     if (ext == ".jpg") {
-      LoadedPicture loaded = DecodeJpegFile(OpenPictureFile(path, "JPEG").get(), kMaxPicturePixels);
+      const PictureSource source = OpenPictureSource(path, "JPEG", keepUpTo);
+      LoadedPicture loaded = source.bytes
+                                 ? DecodeJpegWithMetadata(source.bytes->data(),
+                                                          source.bytes->size(), kMaxPicturePixels)
+                                 : DecodeJpegFile(source.file.get(), kMaxPicturePixels);
+      loaded.fileSize = source.size;
+      loaded.fileBytes = source.bytes;
       SourceMetadata& m = loaded.metadata;
       if (m.orientation != 1) {
         loaded.picture = OrientUpright(std::move(loaded.picture), m.orientation);
@@ -72,9 +118,13 @@ LoadedPicture LoadPictureWithMetadata(const std::string& path) {
       }
       return loaded;
     }
-    if (ext == ".bmp")
-      return LoadedPicture{DecodeBmpFile(OpenPictureFile(path, "BMP").get(), kMaxPicturePixels),
-                           {}};
+    if (ext == ".bmp") {
+      const PictureSource source = OpenPictureSource(path, "BMP", -1);
+      LoadedPicture loaded;
+      loaded.picture = DecodeBmpFile(source.file.get(), kMaxPicturePixels);
+      loaded.fileSize = source.size;
+      return loaded;
+    }
     throw KvError("only \".jpg\" and \".bmp\" files can be loaded");
   } catch (const KvError& e) {
     throw KvError(PictureFileMessage(path, e.what()));

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "imaging/Raster.h"
 #include "imaging/SourceMetadata.h"
@@ -25,7 +26,10 @@ constexpr int64_t kMaxPicturePixels = 256'000'000;
 //   Cannot read picture file "<path>": <reason>
 // for any other extension, a missing or unreadable file, a file holding another format, a picture
 // above the size maximum, and any truncated or damaged file.
-LoadedPicture LoadPictureWithMetadata(const std::string& path);
+// A JPEG of at most keepUpTo bytes is read whole and decoded from memory, and those very bytes
+// come back in fileBytes; anything larger (and every BMP) is decoded from the open file. The file
+// is opened once: fileSize is that file's.
+LoadedPicture LoadPictureWithMetadata(const std::string& path, int64_t keepUpTo = -1);
 // The picture alone.
 Bitmap LoadPicture(const std::string& path);
 
@@ -45,5 +49,14 @@ const char* SniffPictureFormat(const uint8_t* head, size_t size);
 // refused at once, never waited on), "the file is empty", or "the file holds a PNG picture, not a
 // JPEG one". A file whose start fits no known format is left to the decoder to judge.
 FilePtr OpenPictureFile(const std::string& path, const char* format);
+
+// A picture file opened once by OpenPictureFile: its bytes when it holds at most keepUpTo of them
+// (negative: never), otherwise the open file at its start. Throws KvError as OpenPictureFile.
+struct PictureSource {
+  FilePtr file;  // null when bytes hold the whole file
+  FileBytes bytes;
+  int64_t size = 0;  // of the file
+};
+PictureSource OpenPictureSource(const std::string& path, const char* format, int64_t keepUpTo);
 
 }  // namespace kv

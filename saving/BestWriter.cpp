@@ -52,7 +52,8 @@ uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg) {
 BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
                                          const std::string& path, const std::string& displayName,
                                          const std::function<void(const std::string&)>& logLine,
-                                         const std::vector<JpegMarker>& markers, WriteMode mode) {
+                                         const std::vector<JpegMarker>& markers, WriteMode mode,
+                                         std::vector<uint8_t>* written) {
   using Key = std::tuple<int, bool, int>;
   auto key = [](const TunedEncoding& e) { return Key{e.tableScale, e.fullChroma, e.tenths}; };
   std::map<Key, std::vector<uint8_t>> files;
@@ -93,6 +94,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
   if (result.overLimit) return result;  // no file over the limit, and an existing one stays
   const std::vector<uint8_t>& kept = files.at(key(result.encoding));
   WriteFileAtomic(path, kept.data(), kept.size(), mode);
+  if (written) *written = kept;
   return result;
 }
 

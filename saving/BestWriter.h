@@ -28,10 +28,12 @@ uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg);
 // file put at path (see WriteFileAtomic for the mode), with the markers after the JFIF header.
 // When even the coarsest file is over the limit (overLimit), nothing is written. Throws KvError
 // naming the file when encoding or writing fails; an existing file at path is then left as it was.
+// written (when given) receives the bytes of the file written.
 BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
                                          const std::string& path, const std::string& displayName,
                                          const std::function<void(const std::string&)>& logLine,
                                          const std::vector<JpegMarker>& markers = {},
-                                         WriteMode mode = WriteMode::Replace);
+                                         WriteMode mode = WriteMode::Replace,
+                                         std::vector<uint8_t>* written = nullptr);
 
 }  // namespace kv

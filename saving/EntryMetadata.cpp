@@ -10,10 +10,22 @@
 
 namespace kv {
 
+std::vector<std::string> EncodeAgainReasons(const SourceMetadata& source, MetadataRule rule) {
+  std::vector<std::string> reasons;
+  if (rule == MetadataRule::Strip && source.hasMetadata) reasons.push_back("METADATA");
+  // A damaged EXIF block counts as a position: it might hold one.
+  if (rule != MetadataRule::Strip && source.hasGps)
+    reasons.push_back(source.exifDamaged ? "DAMAGED EXIF" : "GPS POSITION");
+  if (source.orientationApplied) reasons.push_back("EXIF TURN");
+  if (source.colourConverted) reasons.push_back("COLOUR PROFILE");
+  // Projectors take YCbCr (or grey) for granted: other stored colours come out wrong.
+  if (source.colour == JpegColour::kInk) reasons.push_back("CMYK");
+  if (source.colour == JpegColour::kRgb) reasons.push_back("STORED AS RGB");
+  return reasons;
+}
+
 bool MayCopyUnchanged(const SourceMetadata& source, MetadataRule rule) {
-  if (source.PixelsChanged()) return false;
-  if (rule == MetadataRule::Strip) return !source.hasMetadata;
-  return !source.hasGps;
+  return EncodeAgainReasons(source, rule).empty();
 }
 
 EntryMarkers MarkersForEntry(const SourceMetadata& source, MetadataRule rule, bool embedProfile,

@@ -11,8 +11,12 @@
 namespace kv {
 
 // A file whose size and limits allow a copy is copied only when loading left its pixels as
-// stored and the copy would carry nothing the rule forbids: no GPS position (without a rule, and
-// when keeping, which keeps everything but the position), no metadata marker at all (strip).
+// stored, the copy would carry nothing the rule forbids (no GPS position without a rule and when
+// keeping, which keeps everything but the position; no metadata marker at all with strip) and its
+// colours are stored as every projector shows them: YCbCr colour or grey, not RGB or CMYK. The
+// reasons a file is encoded again instead, in the load line's words ("GPS POSITION", "EXIF TURN",
+// "COLOUR PROFILE", "CMYK", ...); none when it may be copied.
+std::vector<std::string> EncodeAgainReasons(const SourceMetadata& source, MetadataRule rule);
 bool MayCopyUnchanged(const SourceMetadata& source, MetadataRule rule);
 
 struct EntryMarkers {

@@ -51,7 +51,7 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
                                  const std::vector<JpegMarker>& markers, WriteMode mode,
-                                 std::vector<EncodedTrial> known) {
+                                 std::vector<EncodedTrial> known, std::vector<uint8_t>* written) {
   TrialRunner trials(
       limitKb, int64_t(picture.Width()) * picture.Height(),
       [&](int quality, const std::atomic<bool>& stop) {
@@ -71,6 +71,7 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
   // The file left is the last one tried, written once and never half-written.
   const std::vector<uint8_t>& last = trials.Bytes(result.quality);
   WriteFileAtomic(path, last.data(), last.size(), mode);
+  if (written) *written = last;
   return result;
 }
 
@@ -107,9 +108,11 @@ EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& dest
   EntryFileResult r;
   r.logLines = markers.notes;
   const std::string name = FileNamePart(destination);
+  std::vector<uint8_t> written;
   const BestSearchResult search = SaveBestWithinSizeLimit(
       picture, limitKb, destination, name,
-      [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode);
+      [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode,
+      &written);
   r.quality = search.quality;
   r.encodings = search.encodings;
   if (search.overLimit) {
@@ -120,22 +123,37 @@ EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& dest
   r.kb = KbOfBytes(search.bytes);
   r.statusLine = SavedLine(name, r.kb);
   r.written = r.conforms = true;
+  r.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(written));
   return r;
+}
+
+// Whether the file at path holds exactly these bytes; false when it cannot be read.
+bool FileHolds(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (FileSizeBytes(path) != int64_t(bytes.size())) return false;
+  try {
+    return ReadFileBytes(path) == bytes;
+  } catch (const KvError&) {
+    return false;
+  }
 }
 }  // namespace
 
-EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
+EntryFileResult SaveEntryFile(const Bitmap& picture, const FileBytes& conformingFile,
                               const std::string& copySource, const std::string& destination,
                               int limitKb, const EntryMarkers& markers, WriteMode mode, bool best,
                               std::vector<EncodedTrial> known) {
   EntryFileResult r;
   const std::string name = FileNamePart(destination);
-  // Only a JPEG is copied: a conforming BMP must still become a JPEG entry.
-  if (fileConforms && LowerAscii(ExtensionPart(copySource)) == ".jpg") {
-    CopyFileReplace(copySource, destination, mode);
+  // Only a JPEG is copied: a conforming BMP must still become a JPEG entry. The source's path may
+  // name another file by now, so it is never read again.
+  if (conformingFile && LowerAscii(ExtensionPart(copySource)) == ".jpg") {
+    const std::vector<uint8_t>& bytes = *conformingFile;
+    if (!(SameFile(copySource, destination) && FileHolds(destination, bytes)))
+      WriteFileAtomic(destination, bytes.data(), bytes.size(), mode);
     r.written = r.copied = true;
     r.conforms = true;
-    r.kb = FileSizeKb(destination);
+    r.bytes = conformingFile;
+    r.kb = KbOfBytes(int64_t(bytes.size()));
     r.statusLine = CopyLine(name);
     r.logLines.push_back(r.statusLine);
     return r;
@@ -143,10 +161,11 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
   if (picture.Empty()) throw KvError(CannotFitMessage(copySource, ""));
   if (best) return SaveBestEntryFile(picture, destination, limitKb, markers, mode);
   r.logLines = markers.notes;
+  std::vector<uint8_t> written;
   SearchResult search = SaveWithinSizeLimit(
       picture, limitKb, destination, name,
       [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode,
-      std::move(known));
+      std::move(known), &written);
   r.quality = search.quality;
   r.encodings = search.encodings;
   if (search.overLimit) {
@@ -156,6 +175,7 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
   r.kb = search.kb;
   r.statusLine = SavedLine(name, search.kb);
   r.written = r.conforms = true;
+  r.bytes = std::make_shared<const std::vector<uint8_t>>(std::move(written));
   return r;
 }
 

@@ -44,13 +44,15 @@ std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLim
 // path, once, through a temporary file in the same folder put at path (see WriteFileAtomic for the
 // mode); when the search ends over the limit (overLimit), nothing is written. Throws KvError naming
 // the file when encoding or writing fails; an existing file at path is then left as it was. Trials
-// already encoded (of this picture with these markers) are not encoded again.
+// already encoded (of this picture with these markers) are not encoded again. written (when given)
+// receives the bytes of the file written.
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
                                  const std::vector<JpegMarker>& markers = {},
                                  WriteMode mode = WriteMode::Replace,
-                                 std::vector<EncodedTrial> known = {});
+                                 std::vector<EncodedTrial> known = {},
+                                 std::vector<uint8_t>* written = nullptr);
 
 // Refused when the picture fitted to the limits would lose a side: a 1 x 65500 picture under
 // limits of 1024 x 768 rounds its width to 0. Throws KvError naming the picture file.
@@ -70,11 +72,14 @@ struct EntryFileResult {
   int64_t kb = 0;                 // of the file written; the smallest size reached when over
   int quality = 0;                // of the file written by the search, 0 for a copy
   int encodings = 0;
+  FileBytes bytes;  // of the file written, when it conforms: what a copy of it writes
 };
 
-// Writes the entry file at destination. A conforming picture whose source is a JPEG (".jpg") is
-// copied byte for byte (onto itself: nothing written); anything else is encoded by the search,
-// with the entry markers, whose notes then lead the log lines.
+// Writes the entry file at destination. A conforming picture (conformingFile: the bytes of the
+// file it stands for, as read at load or written by the last save; null when it does not conform)
+// whose source is a JPEG (".jpg") is copied: those bytes are written, never what stands at
+// copySource by then (onto the same file still holding them: nothing written). Anything else is
+// encoded by the search, with the entry markers, whose notes then lead the log lines.
 // When best, the best-quality search encodes it, and its log lines end with its summary line.
 // When no quality brings the entry within the limit, nothing is written (an existing destination
 // stays as it was): the result is not written, with the over-limit message and the not-saved line.
@@ -83,15 +88,15 @@ struct EntryFileResult {
 // that appears at destination meanwhile is kept and NameTakenError is thrown. An empty picture (a
 // side rounded to 0 by the fit) is refused naming copySource, the picture it came from. Known
 // trials (of this picture with the markers' markers) spare the size search their encodings.
-EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
+EntryFileResult SaveEntryFile(const Bitmap& picture, const FileBytes& conformingFile,
                               const std::string& copySource, const std::string& destination,
                               int limitKb, const EntryMarkers& markers = {},
                               WriteMode mode = WriteMode::Replace, bool best = false,
                               std::vector<EncodedTrial> known = {});
-inline EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
+inline EntryFileResult SaveEntryFile(const Bitmap& picture, const FileBytes& conformingFile,
                                      const std::string& copySource, const std::string& destination,
                                      int limitKb, bool best) {
-  return SaveEntryFile(picture, fileConforms, copySource, destination, limitKb, {},
+  return SaveEntryFile(picture, conformingFile, copySource, destination, limitKb, {},
                        WriteMode::Replace, best);
 }
 

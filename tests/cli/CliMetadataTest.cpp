@@ -57,7 +57,7 @@ TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
   // The window's load and save, with the same functions.
   WorkState s;
   ReadRulesLines(s, rules);
-  LoadedPicture loaded = LoadPictureWithMetadata(picture);
+  LoadedPicture loaded = LoadPictureWithMetadata(picture, int64_t(s.SizeLimit) * 1024);
   s.PictureMetadata = loaded.metadata;
   const bool conforms =
       LoadedFileConforms(s, loaded.picture.Width(), loaded.picture.Height(), FileSizeKb(picture));
@@ -65,7 +65,7 @@ TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
   const Bitmap fitted = FitToLimits(loaded.picture, s.WidthLimit, s.HeightLimit);
   const std::string window = MakeFolder("window") + "/1234_07_camera.jpg";
   const EntryFileResult saved =
-      SaveEntryFile(fitted, conforms, picture, window, s.SizeLimit,
+      SaveEntryFile(fitted, conforms ? loaded.fileBytes : nullptr, picture, window, s.SizeLimit,
                     MarkersForEntry(s.PictureMetadata, s.Metadata, s.EmbedProfile, fitted.Width(),
                                     fitted.Height()));
   const Bytes entry = ReadBytes(out + "/1234_07_camera.jpg");
@@ -94,6 +94,42 @@ TEST_P(CameraPictures, SameEntryAsTheWindowWithTheLoadNotes) {
     }
     if (s.Metadata == MetadataRule::Strip) {
       EXPECT_TRUE(code != 0xE1 && code != 0xE2 && code != 0xED && code != 0xFE) << std::hex << code;
+    }
+  }
+}
+
+// Projectors take a JPEG's colours for YCbCr (or grey): a file within every limit that stores
+// them otherwise is encoded as sRGB instead of copied, and the load line says why.
+TEST_F(CliTest, OnlyYccAndGreyJpegsAreCopied) {
+  struct Case {
+    const char* label;
+    test::JpegKind kind;
+    const char* ending;  // of the load line, after the size
+  } cases[] = {
+      {"YCbCr", test::JpegKind::kColour, " WITHIN SIZE LIMITS"},
+      {"grey", test::JpegKind::kGrey, " WITHIN SIZE LIMITS"},
+      {"CMYK", test::JpegKind::kCmyk, " WITHIN LIMITS, ENCODED AGAIN: CMYK"},
+      {"YCCK", test::JpegKind::kYcck, " WITHIN LIMITS, ENCODED AGAIN: CMYK"},
+      {"RGB", test::JpegKind::kRgb, " WITHIN LIMITS, ENCODED AGAIN: STORED AS RGB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Bytes file = test::PhotoJpegOfKind(100, 80, c.kind);
+    const std::string picture = Write("stored.jpg", file);
+    const std::string out = MakeFolder(c.label);
+    const RunResult r = RunStandard({"--set", "#N=07", "--out", out, "--log", picture});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.OutLines().empty());
+    EXPECT_EQ(r.OutLines()[0], "FILE \"stored.jpg\" LOADED " +
+                                   std::to_string(KbOfBytes(int64_t(file.size()))) +
+                                   " kb (100x80)" + c.ending);
+    const std::string entry = out + "/1234_07_stored.jpg";
+    const bool copied = std::string(c.ending) == " WITHIN SIZE LIMITS";
+    EXPECT_EQ(ReadBytes(entry) == file, copied);
+    const LoadedPicture made = LoadPictureWithMetadata(entry);
+    EXPECT_EQ(made.picture.Width(), 100);
+    if (!copied) {
+      EXPECT_EQ(made.metadata.colour, JpegColour::kColour) << "an sRGB YCbCr entry";
     }
   }
 }
@@ -197,7 +233,7 @@ TEST_F(CliTest, OrientedPictureTurnedAgainGivesTheWindowsEntry) {
       fitted = SharpenBitmap(fitted, SharpenRadius(fitted.Width(), fitted.Height()), c.amount);
     const std::string window = MakeFolder("window") + "/1234_07_camera.jpg";
     const EntryFileResult saved =
-        SaveEntryFile(fitted, false, path, window, s.SizeLimit,
+        SaveEntryFile(fitted, nullptr, path, window, s.SizeLimit,
                       MarkersForEntry(s.PictureMetadata, s.Metadata, s.EmbedProfile, fitted.Width(),
                                       fitted.Height()));
     EXPECT_TRUE(ReadBytes(out + "/1234_07_camera.jpg") == ReadBytes(window))

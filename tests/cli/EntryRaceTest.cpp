@@ -6,12 +6,16 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "CliFixture.h"
+#include "MetadataMakers.h"
 #include "cli/EntryJob.h"
 #include "cli/Options.h"
 #include "cli/Setup.h"
+#include "imaging/PictureFile.h"
 #include "platform/Files.h"
 
 namespace kv::test {
@@ -67,6 +71,38 @@ TEST_F(EntryRace, EntryThatAppearsMeanwhileIsKept) {
               (std::vector<std::string>{"1234_07_p.jpg", "appdata", "p.jpg", "rules.txt"}))
         << "no temporary file stays";
   }
+}
+
+// Another program renames files over the picture while runs read it, as a sync client may. A run
+// makes its entry of the file it opened alone: the small one copied byte for byte, the large one
+// (over the size limit by a marker of its own) encoded within the limit; never of the file found at
+// the path later, which could be over the limit or half of one.
+TEST_F(EntryRace, PictureReplacedWhileItIsReadIsCopiedOnlyAsRead) {
+  const Bytes small = ReadBytes(WriteJpeg("small.jpg", 100, 80));
+  const Bytes large = test::WithMarkers(small, {{0xEF, Bytes(40000, 'x')}});
+  ASSERT_GT(KbOfBytes(int64_t(large.size())), 30);
+  const std::string picture = Write("p.jpg", small);
+  const std::string entry = Path("1234_07_p.jpg");
+  std::atomic<bool> stop{false};
+  std::thread renamer([&] {
+    for (unsigned i = 0; !stop; ++i) {
+      Write("next.jpg", i % 2 ? large : small);
+      std::filesystem::rename(Path("next.jpg"), picture);
+    }
+  });
+  for (int run = 0; run < 100 && !HasFailure(); ++run) {
+    std::filesystem::remove(entry);
+    const cli::JobResult r = MakeOne(picture, {});
+    EXPECT_TRUE(r.written) << r.error;
+    EXPECT_EQ(r.error, "");
+    const Bytes made = ReadBytes(entry);
+    if (made == small) continue;
+    EXPECT_LE(KbOfBytes(int64_t(made.size())), 30) << "run " << run;
+    EXPECT_TRUE(made != large) << "the file renamed over the picture, run " << run;
+    EXPECT_EQ(LoadPicture(entry).Width(), 100) << "run " << run;
+  }
+  stop = true;
+  renamer.join();
 }
 
 TEST_F(EntryRace, PictureThatCannotBeFittedIsNamed) {

@@ -148,6 +148,26 @@ Bytes TaglessProfile() {
   return b;  // tag count 0
 }
 
+Bytes PhotoJpegOfKind(int width, int height, JpegKind kind) {
+  JpegSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.kind = kind;
+  spec.sample = [kind](int x, int y, uint8_t* out) {
+    uint8_t rgb[3];
+    PhotoLikeSample(x, y, rgb);
+    if (kind == JpegKind::kGrey) {
+      out[0] = rgb[1];
+    } else if (kind == JpegKind::kCmyk || kind == JpegKind::kYcck) {
+      for (int k = 0; k < 3; ++k) out[k] = uint8_t(255 - rgb[k]);
+      out[3] = 0;
+    } else {
+      std::memcpy(out, rgb, 3);
+    }
+  };
+  return MakeJpeg(spec);
+}
+
 Bytes WithMarkers(const Bytes& jpeg, const std::vector<Marker>& markers) {
   Bytes out(jpeg.begin(), jpeg.begin() + 2);
   for (const auto& [code, data] : markers) {

@@ -21,6 +21,10 @@ Bytes CmykProfile();
 // An RGB profile header without a single tag: lcms2 opens it but cannot make a transform of it.
 Bytes TaglessProfile();
 
+// A photograph-like JPEG stored as kind says: YCbCr or RGB colour, grey, or ink (255 - colour and
+// no black, CMYK or YCCK).
+Bytes PhotoJpegOfKind(int width, int height, JpegKind kind);
+
 // The marker's code (0xE0 + n or 0xFE) and its contents without the length field.
 using Marker = std::pair<int, Bytes>;
 // jpeg with the markers inserted right after its SOI marker, in order.

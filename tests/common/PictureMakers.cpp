@@ -102,7 +102,9 @@ Bytes MakeJpeg(const JpegSpec& recipe) {
   JumpError err;
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
-  const int comps = recipe.kind == JpegKind::kColour ? 3 : recipe.kind == JpegKind::kGrey ? 1 : 4;
+  const int comps = recipe.kind == JpegKind::kColour || recipe.kind == JpegKind::kRgb ? 3
+                    : recipe.kind == JpegKind::kGrey                                  ? 1
+                                                                                      : 4;
   Bytes row(size_t(recipe.width) * comps);
   c.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = JumpOut;
@@ -120,6 +122,7 @@ Bytes MakeJpeg(const JpegSpec& recipe) {
   c.in_color_space = comps == 3 ? JCS_RGB : comps == 1 ? JCS_GRAYSCALE : JCS_CMYK;
   jpeg_set_defaults(&c);
   if (recipe.kind == JpegKind::kYcck) jpeg_set_colorspace(&c, JCS_YCCK);
+  if (recipe.kind == JpegKind::kRgb) jpeg_set_colorspace(&c, JCS_RGB);  // Adobe transform 0
   if (comps == 4 && !recipe.adobeMarker) c.write_Adobe_marker = FALSE;
   jpeg_set_quality(&c, recipe.quality, TRUE);
   if (recipe.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;

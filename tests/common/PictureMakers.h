@@ -29,7 +29,8 @@ Bytes WriteBmp(const BmpSpec& recipe);
 // (0xRRGGBB stored as blue, green, red).
 Bytes PackRows(const std::vector<uint32_t>& values, int width, int height, int bpp, bool topDown);
 
-enum class JpegKind { kColour, kGrey, kCmyk, kYcck };
+// kRgb: colour stored as RGB instead of YCbCr.
+enum class JpegKind { kColour, kGrey, kCmyk, kYcck, kRgb };
 
 struct JpegSpec {
   int width = 16, height = 16;

@@ -110,6 +110,49 @@ TEST_F(SaveEntryWindow, ConformingJpegIsCopiedAndConformingBmpEncoded) {
   }
 }
 
+// Between the load (or the save) and the copy the file at the path may change: the copy is of the
+// bytes that were loaded and checked, never of what stands there by then.
+TEST_F(SaveEntryWindow, CopyIsOfTheFileAsLoadedWhateverIsAtItsPathNow) {
+  // Coarse noise at quality 100: far over the 250 kb limit.
+  const std::vector<uint8_t> other = EncodeJpeg(PhotoLike(800, 600, 21, 256), 100);
+  ASSERT_GT(KbOfBytes(int64_t(other.size())), 250);
+  struct Meanwhile {
+    const char* what;
+    bool removed;  // else a larger picture is renamed over it
+  };
+  const Meanwhile cases[] = {{"renamed over", false}, {"removed", true}};
+  for (const Meanwhile& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string loaded = WriteJpeg("photo.jpg", PhotoLike(200, 150, 19));
+    const std::vector<uint8_t> original = Bytes(loaded);
+    LoadForSaving(loaded);
+    ASSERT_TRUE(State().FileConforms);
+    if (c.removed) {
+      std::filesystem::remove(loaded);
+    } else {
+      WriteBytes("other.jpg", other);
+      std::filesystem::rename(Path("other.jpg"), loaded);
+    }
+    AnswerRedRose();
+    fileAnswers.push_back(Path(kEntry));
+    EXPECT_EQ(SaveEntry(), SaveOutcome::Saved);
+    EXPECT_TRUE(standardErrors.empty()) << standardErrors.front();
+    EXPECT_EQ(Status(), "FILE COPIED TO \"1234_07_Red_rose.jpg\"");
+    EXPECT_EQ(Bytes(Path(kEntry)), original);
+
+    // Saving again copies what the save wrote, even when the entry has been replaced since.
+    WriteBytes("other.jpg", other);
+    std::filesystem::rename(Path("other.jpg"), Path(kEntry));
+    AnswerDetails({"1234", "08", "Red rose"});
+    fileAnswers.push_back(Path("1234_08_Red_rose.jpg"));
+    EXPECT_EQ(SaveEntry(), SaveOutcome::Saved);
+    EXPECT_EQ(Status(), "FILE COPIED TO \"1234_08_Red_rose.jpg\"");
+    EXPECT_EQ(Bytes(Path("1234_08_Red_rose.jpg")), original);
+    for (const char* name : {kEntry, "1234_08_Red_rose.jpg", "photo.jpg"})
+      std::filesystem::remove(Path(name));
+  }
+}
+
 TEST_F(SaveEntryWindow, OnlyTheFolderMayChange) {
   const std::string loaded = WriteJpeg("photo.jpg", PhotoLike(200, 150, 13));
   std::filesystem::create_directory(Path("club"));

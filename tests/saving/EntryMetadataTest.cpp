@@ -8,6 +8,7 @@
 #include "MetadataMakers.h"
 #include "PhotoLike.h"
 #include "TestFolder.h"
+#include "core/Workflow.h"
 #include "imaging/ColourProfile.h"
 #include "imaging/JpegMarkers.h"
 #include "platform/Files.h"
@@ -80,6 +81,116 @@ TEST(EntryCopy, APositionInXmpCountsAsAPosition) {
   }
 }
 
+// The load line of a file within every limit says why it is encoded again instead of copied;
+// the usual texts stay for a file that may be copied and for one over a limit. Only YCbCr colour
+// and grey are copied: projectors show RGB and CMYK files wrongly.
+TEST(EntryCopy, LoadLineSaysWhyAFileWithinTheLimitsIsEncodedAgain) {
+  using test::JpegKind;
+  Bytes damagedExif = test::ExifMarker(test::CameraExif(1, false)).second;
+  damagedExif[6] = 'X';  // no TIFF header
+  struct Case {
+    const char* label;
+    JpegKind kind;
+    std::vector<test::Marker> markers;
+    MetadataRule rule;
+    int width;           // of 80 rows as stored; over 400 is over the width limit
+    const char* ending;  // of the load line, after the size
+  };
+  const Case cases[] = {
+      {"plain", JpegKind::kColour, {}, MetadataRule::None, 120, " WITHIN SIZE LIMITS"},
+      {"grey", JpegKind::kGrey, {}, MetadataRule::None, 120, " WITHIN SIZE LIMITS"},
+      {"sRGB profile", JpegKind::kColour, test::IccMarkers(test::SrgbProfile()), MetadataRule::None,
+       120, " WITHIN SIZE LIMITS"},
+      {"EXIF without GPS",
+       JpegKind::kColour,
+       {test::ExifMarker(test::CameraExif(1, false))},
+       MetadataRule::Keep,
+       120,
+       " WITHIN SIZE LIMITS"},
+      {"GPS",
+       JpegKind::kColour,
+       {test::ExifMarker(test::CameraExif(1, true))},
+       MetadataRule::None,
+       120,
+       " WITHIN LIMITS, ENCODED AGAIN: GPS POSITION"},
+      {"GPS, keep",
+       JpegKind::kColour,
+       {test::ExifMarker(test::CameraExif(1, true))},
+       MetadataRule::Keep,
+       120,
+       " WITHIN LIMITS, ENCODED AGAIN: GPS POSITION"},
+      {"EXIF, strip",
+       JpegKind::kColour,
+       {test::ExifMarker(test::CameraExif(1, false))},
+       MetadataRule::Strip,
+       120,
+       " WITHIN LIMITS, ENCODED AGAIN: METADATA"},
+      {"damaged EXIF",
+       JpegKind::kColour,
+       {{0xE1, damagedExif}},
+       MetadataRule::None,
+       120,
+       " WITHIN LIMITS, ENCODED AGAIN: DAMAGED EXIF"},
+      {"EXIF turn",
+       JpegKind::kColour,
+       {test::ExifMarker(test::CameraExif(6, false))},
+       MetadataRule::None,
+       120,
+       " WITHIN LIMITS, ENCODED AGAIN: EXIF TURN"},
+      {"EXIF turn and GPS",
+       JpegKind::kColour,
+       {test::ExifMarker(test::CameraExif(8, true))},
+       MetadataRule::None,
+       120,
+       " WITHIN LIMITS, ENCODED AGAIN: GPS POSITION, EXIF TURN"},
+      {"Adobe RGB profile", JpegKind::kColour, test::IccMarkers(test::AdobeRgbProfile()),
+       MetadataRule::None, 120, " WITHIN LIMITS, ENCODED AGAIN: COLOUR PROFILE"},
+      {"CMYK", JpegKind::kCmyk, {}, MetadataRule::None, 120, " WITHIN LIMITS, ENCODED AGAIN: CMYK"},
+      {"YCCK", JpegKind::kYcck, {}, MetadataRule::None, 120, " WITHIN LIMITS, ENCODED AGAIN: CMYK"},
+      {"CMYK with its profile", JpegKind::kCmyk, test::IccMarkers(test::CmykProfile()),
+       MetadataRule::None, 120, " WITHIN LIMITS, ENCODED AGAIN: COLOUR PROFILE, CMYK"},
+      {"RGB",
+       JpegKind::kRgb,
+       {},
+       MetadataRule::None,
+       120,
+       " WITHIN LIMITS, ENCODED AGAIN: STORED AS RGB"},
+      {"too wide, GPS",
+       JpegKind::kColour,
+       {test::ExifMarker(test::CameraExif(1, true))},
+       MetadataRule::None,
+       401,
+       " EXCEEDS SIZE LIMITS"},
+      {"too wide, CMYK", JpegKind::kCmyk, {}, MetadataRule::None, 401, " EXCEEDS SIZE LIMITS"},
+  };
+  const auto dir = test::FreshTestFolder("kv-meta");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Bytes file = test::WithMarkers(test::PhotoJpegOfKind(c.width, 80, c.kind), c.markers);
+    ASSERT_FALSE(file.empty());
+    const std::string path = (dir / "p.jpg").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    WorkState s;
+    s.WidthLimit = 400;
+    s.HeightLimit = 300;
+    s.SizeLimit = 100;
+    s.Metadata = c.rule;
+    const std::string line = Workflow(s).Load(path);
+    const std::string start = "FILE \"p.jpg\" LOADED " + std::to_string(KbOfBytes(file.size())) +
+                              " kb (" + std::to_string(s.WorkBitmap->Width()) + "x" +
+                              std::to_string(s.WorkBitmap->Height()) + ")";
+    EXPECT_EQ(line, start + c.ending);
+    const bool copied = std::string(c.ending) == " WITHIN SIZE LIMITS";
+    EXPECT_EQ(s.FileConforms, copied);
+    EXPECT_EQ(s.ConformingFileBytes != nullptr, copied);
+    if (copied) {
+      EXPECT_EQ(*s.ConformingFileBytes, file) << "the bytes read, kept for the copy";
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 class EntryMarkersTest : public ::testing::Test {
  protected:
   void SetUp() override { dir_ = test::FreshTestFolder("kv-meta"); }
@@ -89,7 +200,7 @@ class EntryMarkersTest : public ::testing::Test {
                                   EntryFileResult* result = nullptr, int limitKb = 200) {
     const Bitmap picture = test::PhotoLike(120, 80, 7);
     const std::string path = (dir_ / "entry.jpg").string();
-    EntryFileResult r = SaveEntryFile(picture, false, "source.jpg", path, limitKb,
+    EntryFileResult r = SaveEntryFile(picture, nullptr, "source.jpg", path, limitKb,
                                       MarkersForEntry(source, rule, embed, 120, 80));
     if (result) *result = r;
     return test::MarkersOf(ReadAll(path));
@@ -161,12 +272,12 @@ TEST_F(EntryMarkersTest, KeptMetadataCountsInTheSizeLimit) {
   const int limit = 80;
   const std::string path = (dir_ / "big.jpg").string();
   const EntryFileResult kept =
-      SaveEntryFile(picture, false, "s.jpg", path, limit,
+      SaveEntryFile(picture, nullptr, "s.jpg", path, limit,
                     MarkersForEntry(source, MetadataRule::Keep, false, 400, 300));
   EXPECT_LE(FileSizeKb(path), limit);
   EXPECT_EQ(Count(test::MarkersOf(ReadAll(path)), 0xE1), 1);
   const EntryFileResult bare =
-      SaveEntryFile(picture, false, "s.jpg", (dir_ / "bare.jpg").string(), limit);
+      SaveEntryFile(picture, nullptr, "s.jpg", (dir_ / "bare.jpg").string(), limit);
   EXPECT_LT(kept.quality, bare.quality) << "the kept block leaves less room for the picture";
 }
 

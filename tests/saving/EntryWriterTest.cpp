@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "PhotoLike.h"
@@ -78,6 +79,10 @@ class EntryWriterTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   std::vector<uint8_t> Bytes(const std::string& name) const { return ReadFileBytes(Path(name)); }
+  // The bytes a conforming picture's file had when it was loaded.
+  static FileBytes Kept(std::vector<uint8_t> bytes) {
+    return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  }
   void Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
     WriteFileAtomic(Path(name), bytes.data(), bytes.size());
   }
@@ -97,7 +102,8 @@ TEST_F(EntryWriterTest, SearchWritesTheLastTrialWithinTheLimit) {
   // Limits below, around and above the size at quality 80, so both phases run.
   for (int limit : {kb80 / 3, kb80 - 3, kb80, kb80 + 5, kb80 * 2}) {
     SCOPED_TRACE("limit " + std::to_string(limit) + ", q80 " + std::to_string(kb80));
-    EntryFileResult r = SaveEntryFile(picture, false, Path("photo.jpg"), Path("entry.jpg"), limit);
+    EntryFileResult r =
+        SaveEntryFile(picture, nullptr, Path("photo.jpg"), Path("entry.jpg"), limit);
     EXPECT_FALSE(r.copied);
     EXPECT_TRUE(r.written);
     EXPECT_TRUE(r.conforms);
@@ -138,7 +144,7 @@ TEST_F(EntryWriterTest, EntryThatCannotMeetTheLimitIsNotWritten) {
     SCOPED_TRACE(c.what);
     if (c.existing) Write("tiny.jpg", old);
     const EntryFileResult r =
-        SaveEntryFile(picture, false, Path("a.jpg"), Path("tiny.jpg"), 1, {},
+        SaveEntryFile(picture, nullptr, Path("a.jpg"), Path("tiny.jpg"), 1, {},
                       c.existing ? WriteMode::Replace : WriteMode::NoReplace, c.best);
     EXPECT_FALSE(r.written);
     EXPECT_FALSE(r.conforms);
@@ -178,7 +184,8 @@ TEST_F(EntryWriterTest, ConformingJpegIsCopiedByteForByte) {
   Write("loaded.JPG", original);
   Write("old.jpg", {1, 2, 3});
   for (const char* destination : {"new.jpg", "old.jpg"}) {
-    EntryFileResult r = SaveEntryFile(picture, true, Path("loaded.JPG"), Path(destination), 300);
+    EntryFileResult r =
+        SaveEntryFile(picture, Kept(original), Path("loaded.JPG"), Path(destination), 300);
     EXPECT_TRUE(r.copied);
     EXPECT_TRUE(r.conforms);
     EXPECT_EQ(Bytes(destination), original);
@@ -187,6 +194,52 @@ TEST_F(EntryWriterTest, ConformingJpegIsCopiedByteForByte) {
     EXPECT_EQ(r.logLines, std::vector<std::string>{line});
   }
   EXPECT_EQ(Bytes("loaded.JPG"), original) << "the source is untouched";
+}
+
+// The copy writes the bytes read at load, whatever stands at the loaded file's path by now.
+TEST_F(EntryWriterTest, CopyWritesTheBytesLoadedNotThoseAtThePathNow) {
+  const std::vector<uint8_t> loaded = EncodeJpeg(PhotoLike(160, 120, 8), 90);
+  const std::vector<uint8_t> other = EncodeJpeg(PhotoLike(640, 480, 9), 100);
+  struct Case {
+    const char* what;
+    std::function<void()> meanwhile;
+    const char* destination;
+  };
+  const Case cases[] = {
+      {"another file renamed over it",
+       [&] {
+         Write("new.jpg", other);
+         fs::rename(Path("new.jpg"), Path("loaded.jpg"));
+       },
+       "entry.jpg"},
+      {"removed", [&] { fs::remove(Path("loaded.jpg")); }, "entry.jpg"},
+      {"rewritten in place",
+       [&] {
+         std::ofstream(Path("loaded.jpg"), std::ios::binary | std::ios::trunc)
+             .write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+       },
+       "entry.jpg"},
+      {"replaced, and the entry goes to its path",
+       [&] {
+         Write("new.jpg", other);
+         fs::rename(Path("new.jpg"), Path("loaded.jpg"));
+       },
+       "loaded.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("loaded.jpg", loaded);
+    fs::remove(Path("entry.jpg"));
+    const FileBytes kept = Kept(Bytes("loaded.jpg"));
+    c.meanwhile();
+    const EntryFileResult r =
+        SaveEntryFile(PhotoLike(160, 120, 8), kept, Path("loaded.jpg"), Path(c.destination), 300);
+    EXPECT_TRUE(r.copied);
+    EXPECT_EQ(Bytes(c.destination), loaded);
+    EXPECT_EQ(r.kb, KbOfBytes(int64_t(loaded.size())));
+    ASSERT_TRUE(r.bytes);
+    EXPECT_EQ(*r.bytes, loaded) << "what a copy of the entry writes";
+  }
 }
 
 TEST_F(EntryWriterTest, OnlyAConformingJpegIsCopied) {
@@ -198,7 +251,8 @@ TEST_F(EntryWriterTest, OnlyAConformingJpegIsCopied) {
     const char* source;
   } cases[] = {{true, "loaded.bmp"}, {false, "loaded.jpg"}};
   for (const Case& c : cases) {
-    EntryFileResult r = SaveEntryFile(picture, c.conforms, Path(c.source), Path("entry.jpg"), 300);
+    EntryFileResult r = SaveEntryFile(picture, c.conforms ? Kept(Bytes(c.source)) : nullptr,
+                                      Path(c.source), Path("entry.jpg"), 300);
     EXPECT_FALSE(r.copied) << c.source;
     EXPECT_EQ(Bytes("entry.jpg"), EncodeJpeg(picture, r.quality)) << c.source;
   }
@@ -206,9 +260,10 @@ TEST_F(EntryWriterTest, OnlyAConformingJpegIsCopied) {
 
 TEST_F(EntryWriterTest, SaveAgainCopiesTheFileJustWritten) {
   const Bitmap picture = PhotoLike(320, 240, 5);
-  EntryFileResult first = SaveEntryFile(picture, false, Path("x.bmp"), Path("first.jpg"), 20);
+  EntryFileResult first = SaveEntryFile(picture, nullptr, Path("x.bmp"), Path("first.jpg"), 20);
   ASSERT_TRUE(first.conforms);
-  EntryFileResult again = SaveEntryFile(picture, true, Path("first.jpg"), Path("second.jpg"), 20);
+  EntryFileResult again =
+      SaveEntryFile(picture, first.bytes, Path("first.jpg"), Path("second.jpg"), 20);
   EXPECT_TRUE(again.copied);
   EXPECT_EQ(Bytes("second.jpg"), Bytes("first.jpg"));
 }
@@ -219,7 +274,8 @@ TEST_F(EntryWriterTest, CopyOntoItselfWritesNothing) {
   const auto before = fs::last_write_time(Path("same.jpg"));
   // Named differently, the same file on disk.
   const std::string other = (dir_ / "." / "same.jpg").string();
-  EntryFileResult r = SaveEntryFile(PhotoLike(64, 48, 6), true, Path("same.jpg"), other, 300);
+  EntryFileResult r =
+      SaveEntryFile(PhotoLike(64, 48, 6), Kept(original), Path("same.jpg"), other, 300);
   EXPECT_TRUE(r.copied);
   EXPECT_EQ(Bytes("same.jpg"), original);
   EXPECT_EQ(fs::last_write_time(Path("same.jpg")), before);
@@ -240,12 +296,12 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
   std::string encodeError, copyError;
   try {
-    SaveEntryFile(picture, false, Path("x.bmp"), Path("entry.jpg"), 300);
+    SaveEntryFile(picture, nullptr, Path("x.bmp"), Path("entry.jpg"), 300);
   } catch (const KvError& e) {
     encodeError = e.what();
   }
   try {
-    SaveEntryFile(picture, true, Path("source.jpg"), Path("entry.jpg"), 300);
+    SaveEntryFile(picture, Kept(Bytes("source.jpg")), Path("source.jpg"), Path("entry.jpg"), 300);
   } catch (const KvError& e) {
     copyError = e.what();
   }
@@ -255,7 +311,7 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
   EXPECT_EQ(Bytes("entry.jpg"), (std::vector<uint8_t>{'o', 'l', 'd'}));
   EXPECT_EQ(Files(), (std::vector<std::string>{"entry.jpg", "source.jpg"})) << "no half file stays";
 
-  // A missing folder and a missing copy source are refused with the file named.
+  // A missing folder is refused with the file named, for an encoded entry and a copy alike.
   struct Case {
     bool conforms;
     std::string source, destination, named;
@@ -264,11 +320,12 @@ TEST_F(EntryWriterTest, FailedWritesLoseNothing) {
       // A parent path that is a file and a folder at the target stop root too.
       {false, Path("x.bmp"), Path("source.jpg/entry.jpg"), Path("source.jpg/entry.jpg")},
       {true, Path("source.jpg"), Path("source.jpg/entry.jpg"), Path("source.jpg/entry.jpg")},
-      {true, Path("gone.jpg"), Path("entry.jpg"), Path("gone.jpg")},
+      {true, Path("source.jpg"), Path("no-folder/entry.jpg"), Path("no-folder/entry.jpg")},
   };
   for (const Case& c : cases) {
     try {
-      SaveEntryFile(picture, c.conforms, c.source, c.destination, 300);
+      SaveEntryFile(picture, c.conforms ? Kept(ReadFileBytes(c.source)) : nullptr, c.source,
+                    c.destination, 300);
       ADD_FAILURE() << "no error for " << c.destination;
     } catch (const KvError& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
@@ -294,7 +351,7 @@ TEST_F(EntryWriterTest, PictureFittedToNothingNamesThePicture) {
   EXPECT_NO_THROW(CheckFitsWithinLimits(Path("p.bmp"), 3, 3000, 1024, 768));
   // Whatever path led to an empty picture, the save names the picture, not the entry.
   try {
-    SaveEntryFile(Bitmap(0, 768), false, Path("thin.bmp"), Path("entry.jpg"), 300);
+    SaveEntryFile(Bitmap(0, 768), nullptr, Path("thin.bmp"), Path("entry.jpg"), 300);
     ADD_FAILURE() << "saved";
   } catch (const KvError& e) {
     EXPECT_EQ(std::string(e.what()), "The picture \"" + Path("thin.bmp") +
@@ -333,9 +390,9 @@ TEST_F(EntryWriterTest, BestQualityKeepsTheFinestBaselineFileWithinTheLimit) {
   for (int limit : {kb90 / 3, kb90, kb90 * 3 / 2}) {
     SCOPED_TRACE("limit " + std::to_string(limit));
     const EntryFileResult plain =
-        SaveEntryFile(picture, false, Path("photo.jpg"), Path("plain.jpg"), limit);
+        SaveEntryFile(picture, nullptr, Path("photo.jpg"), Path("plain.jpg"), limit);
     const EntryFileResult r =
-        SaveEntryFile(picture, false, Path("photo.jpg"), Path("entry.jpg"), limit, true);
+        SaveEntryFile(picture, nullptr, Path("photo.jpg"), Path("entry.jpg"), limit, true);
     EXPECT_TRUE(r.conforms);
     EXPECT_TRUE(r.overLimitMessage.empty());
     const std::vector<uint8_t> file = Bytes("entry.jpg");

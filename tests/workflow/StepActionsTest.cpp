@@ -331,6 +331,66 @@ TEST_F(StepActions, YesInStepFiveSavesAndOffersToSaveAgain) {
   EXPECT_EQ(S(MainForm().Label1->text()), "Save the image again?");
 }
 
+// After a save, going back from step 5 ("back" or Ctrl+Z) with "no" in step 4 brings back the very
+// picture that was saved: the next save still copies the file. A picture that differs from the one
+// saved (the sharpening taken back) is encoded again.
+TEST_F(StepActions, GoingBackAfterASaveCopiesAgainOnlyTheSamePicture) {
+  StartComplete();
+  const std::string loaded = WriteJpeg("rose.jpg", 300, 200);
+  struct Case {
+    const char* name;
+    bool sharpened;  // "low" in step 4, else "no"
+    bool byKey;      // Ctrl+Z, else "back"
+  } cases[] = {{"no, back", false, false},
+               {"no, Ctrl+Z", false, true},
+               {"low, back", true, false},
+               {"low, Ctrl+Z", true, true}};
+  int entry = 0;
+  // The details answered with a new entry number each time, so that no entry is overwritten.
+  const auto answerDetails = [this, &entry] {
+    const std::string number = std::to_string(++entry);
+    Then([number](QDialog&) {
+      for (QLineEdit* edit : App().RequestForm->Edits)
+        if (!edit->isHidden()) edit->setText(QString::fromStdString(number));
+      return 6;
+    });
+  };
+  // The open dialog chooses the picture, the save dialog accepts the proposed path.
+  SetFileDialogHandler([&](const FileDialogRequest& r) -> std::optional<std::string> {
+    return r.kind == FileDialogRequest::Kind::Save ? r.fileName : loaded;
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetStep(StepRow::Step1Complete);
+    Click(MainForm().Button1);                                     // load
+    Click(MainForm().Button1);                                     // no turn
+    Click(MainForm().Button1);                                     // no crop
+    Click(c.sharpened ? MainForm().Button2 : MainForm().Button1);  // low, or no sharpening
+    answerDetails();
+    Click(MainForm().Button1);  // save
+    ASSERT_EQ(State().Step, 5);
+    ASSERT_EQ(S(MainForm().Label1->text()), "Save the image again?");
+    const Bitmap saved = CopyBitmap24(Work());
+    if (c.byKey)
+      Key(Qt::Key_Z);
+    else
+      Click(MainForm().Button3);
+    ASSERT_EQ(State().Step, 4);
+    EXPECT_EQ(SamePixels(Work(), saved), !c.sharpened);
+    EXPECT_EQ(State().FileConforms, !c.sharpened);
+    Click(MainForm().Button1);  // no sharpening
+    answerDetails();
+    Click(MainForm().Button1);  // save
+    ASSERT_EQ(State().Step, 5);
+    if (c.sharpened) {
+      EXPECT_EQ(Status().rfind("FILE SAVED AS ", 0), 0u) << Status();
+    } else {
+      EXPECT_EQ(Status().rfind("FILE COPIED TO ", 0), 0u) << Status();
+      EXPECT_EQ(ReadFileBytes(State().PicturePath), ReadFileBytes(loaded)) << "copied unchanged";
+    }
+  }
+}
+
 TEST_F(StepActions, YesInStepFiveWithoutAPictureSaysSo) {
   StartComplete();
   LoadBmp("n.bmp", 30, 20);
