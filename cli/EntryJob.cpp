@@ -18,6 +18,8 @@ namespace kv::cli {
 
 namespace {
 
+constexpr const char* CliBestQualityHint = "Best quality (--best) may meet the limit.";
+
 // A failure of this picture in the program's own words; the run goes on with the next picture.
 struct PictureFailure {
   std::string message;
@@ -45,12 +47,13 @@ std::string EntryPathFor(const CliOptions& o, const std::string& picture, const 
 }
 
 // The options answer the save's questions. The entry may not replace a picture of this run, least
-// of all the one being read, and replaces any other existing file only when asked to.
+// of all the one being read, nor an entry the run has written; it replaces any other existing file
+// only when asked to.
 class OptionsAsker : public SaveAsker {
  public:
   OptionsAsker(const CliOptions& o, const std::string& picture,
-               const std::vector<std::string>& allPictures)
-      : o_(o), picture_(picture), allPictures_(allPictures) {}
+               const std::vector<std::string>& allPictures, const std::vector<RunEntry>& madeBefore)
+      : o_(o), picture_(picture), allPictures_(allPictures), madeBefore_(madeBefore) {}
 
   DetailsAnswer EntryDetails(const WorkState& s) override {
     const EntryNameResult named = ComposeEntryName(s, AnswersFor(s, o_));
@@ -66,6 +69,10 @@ class OptionsAsker : public SaveAsker {
       if (SameFile(entry, other))
         throw PictureFailure{"Entry file \"" + entry + "\" is the picture \"" + other +
                              "\" of this run"};
+    for (const RunEntry& made : madeBefore_)
+      if (entry == made.entryPath || SameFile(entry, made.entryPath))
+        throw PictureFailure{"Entry file \"" + entry + "\" was made from \"" + made.picture +
+                             "\" earlier in this run: two pictures have the same entry name"};
     return entry;
   }
 
@@ -81,6 +88,7 @@ class OptionsAsker : public SaveAsker {
   const CliOptions& o_;
   const std::string& picture_;
   const std::vector<std::string>& allPictures_;
+  const std::vector<RunEntry>& madeBefore_;
 };
 
 // Load (with its conformity test and load line), turn, crop and fit, as the steps do them. A JPEG's
@@ -135,7 +143,8 @@ MadeOnTheWay LoadTurnCropFit(WorkState& s, const CliOptions& o, const std::strin
 }
 
 void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
-            const std::vector<std::string>& allPictures, JobResult& result) {
+            const std::vector<std::string>& allPictures, const std::vector<RunEntry>& madeBefore,
+            JobResult& result) {
   const std::string ext = LowerAscii(ExtensionPart(picture));
   if (ext != ".jpg" && ext != ".bmp") throw PictureFailure{"Illegal file " + picture};
   s.PicturePath = picture;
@@ -144,7 +153,7 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
   s.TitleDefault = ChangeExtension(s.PictureName, "");
 
   // The answers and the destination first: they cost nothing, and a refusal then costs no decoding.
-  OptionsAsker ask(o, picture, allPictures);
+  OptionsAsker ask(o, picture, allPictures, madeBefore);
   Workflow work(s);
   EntryChoice choice = work.ChooseEntry(ask);
   if (choice.outcome != SaveOutcome::Saved) throw PictureFailure{"Entry not saved"};
@@ -154,12 +163,17 @@ void RunJob(WorkState& s, const CliOptions& o, const std::string& picture,
   MadeOnTheWay made = LoadTurnCropFit(s, o, picture, result.lines);
   if (o.sharpenAmount > 0 && !made.sharpened) work.Sharpen(o.sharpenAmount);
   const EntryFileResult saved = work.WriteEntry(choice, std::move(made.trials));
+  // The copy line and the not-saved line are log lines and status lines at once: listed once.
   if (!saved.copied)
     result.lines.insert(result.lines.end(), saved.logLines.begin(), saved.logLines.end());
+  if (!saved.written) {
+    std::string message = saved.overLimitMessage;
+    if (saved.bestMayMeetLimit) message.append(" ").append(CliBestQualityHint);
+    throw PictureFailure{message};
+  }
   result.lines.push_back(saved.statusLine);
   result.written = true;
   result.entryPath = choice.destination;
-  result.error = saved.overLimitMessage;
 }
 
 }  // namespace
@@ -176,11 +190,12 @@ std::vector<std::string> AnswersFor(const WorkState& state, const CliOptions& op
 }
 
 JobResult MakeEntry(const WorkState& state, const CliOptions& options, const std::string& picture,
-                    const std::vector<std::string>& allPictures) {
+                    const std::vector<std::string>& allPictures,
+                    const std::vector<RunEntry>& madeBefore) {
   JobResult result;
   WorkState s = state;
   try {
-    RunJob(s, options, picture, allPictures, result);
+    RunJob(s, options, picture, allPictures, madeBefore, result);
   } catch (const PictureFailure& f) {
     result.error = f.message;
   } catch (const NameTakenError& e) {

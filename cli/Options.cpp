@@ -151,7 +151,8 @@ sharpened is copied unchanged.
   --set CODE=VALUE     the answer for one field of the file-name format, e.g. --set '#N=07';
                        repeatable. Unanswered fields take the entry form's defaults
   --out FOLDER         folder for the entries (default: each picture's folder)
-  --overwrite          replace an existing entry file (never the picture being read)
+  --overwrite          replace an existing entry file (never a picture of the run, nor an
+                       entry the run has made)
   --log                print each picture's activity lines and status line
   --print-rules-path   print the rules file a run would read, and do nothing else
   --best               best quality: Lanczos3 reduction and the finest compression within the

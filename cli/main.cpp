@@ -87,11 +87,15 @@ int main(int argc, char** argv) {
   }
 
   int status = kAllWritten;
+  std::vector<RunEntry> made;  // --overwrite never replaces an entry of this run
   for (const std::string& picture : options.pictures) {
-    const JobResult r = MakeEntry(state, options, picture, options.pictures);
+    const JobResult r = MakeEntry(state, options, picture, options.pictures, made);
     if (options.log)
       for (const std::string& line : r.lines) Out(line);
-    if (r.written) Out(r.entryPath);
+    if (r.written) {
+      Out(r.entryPath);
+      made.push_back({r.entryPath, picture});
+    }
     std::fflush(stdout);
     if (!r.error.empty()) {
       std::fprintf(stderr, "%s: %s\n", picture.c_str(), OneLine(r.error).c_str());

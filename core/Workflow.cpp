@@ -108,10 +108,10 @@ EntryFileResult Workflow::WriteEntry(const EntryChoice& choice, std::vector<Enco
                       s_.WorkBitmap->Height()),
       choice.mode, s_.BestQuality, std::move(known));
   for (const std::string& line : written.logLines) s_.AddToLog(line);
+  if (!written.written) return written;  // over the limit: the picture still stands for its file
   s_.CopySourcePath = choice.copySource;
   s_.PicturePath = choice.destination;
-  // An entry left over the limit is on disk, but a later save encodes again instead of copying it.
-  s_.FileConforms = written.overLimitMessage.empty();
+  s_.FileConforms = true;
   return written;
 }
 

@@ -76,9 +76,10 @@ class Workflow {
   // Step 5, first half: the details, the destination and the overwrite question, in this order.
   EntryChoice ChooseEntry(SaveAsker& ask) const;
   // Step 5, second half: writes (or copies) the entry, logs its lines, and the picture stands for
-  // the file written (FileConforms when it is within the limit). Throws KvError as SaveEntryFile
-  // does, with the state unchanged. Known trials of the working picture, encoded while it was
-  // being made, are not encoded again.
+  // the file written (FileConforms). An entry that no quality brings within the limit is not
+  // written: its lines are logged and the paths and FileConforms stay. Throws KvError as
+  // SaveEntryFile does, with the state unchanged. Known trials of the working picture, encoded
+  // while it was being made, are not encoded again.
   EntryFileResult WriteEntry(const EntryChoice& choice, std::vector<EncodedTrial> known = {});
 
  private:

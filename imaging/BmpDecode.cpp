@@ -175,6 +175,17 @@ struct Channel {
   }
 };
 
+// A channel without bits is allowed (a picture without blue), but three of them are no picture,
+// and two channels sharing bits would tint every pixel.
+void CheckMasksTogether(uint32_t red, uint32_t green, uint32_t blue) {
+  if ((red | green | blue) == 0)
+    throw KvError(
+        "the bit-field masks of red, green and blue are all 0: the picture has no colour");
+  if ((red & green) != 0 || (red & blue) != 0 || (green & blue) != 0)
+    throw KvError("the bit-field masks " + Hex(red) + ", " + Hex(green) + " and " + Hex(blue) +
+                  " (red, green, blue) overlap");
+}
+
 struct Layout {
   int width = 0, height = 0;
   bool topDown = false;
@@ -277,6 +288,7 @@ Layout ReadLayout(Source& src, int64_t maxPixels) {
     L.red.Set(U32(masks), L.bpp);
     L.green.Set(U32(masks + 4), L.bpp);
     L.blue.Set(U32(masks + 8), L.bpp);
+    CheckMasksTogether(L.red.mask, L.green.mask, L.blue.mask);
   } else if (L.bpp == 16) {
     L.red.Set(0x7C00, 16);
     L.green.Set(0x03E0, 16);
@@ -403,6 +415,7 @@ Bitmap DecodeRle(Source& src, const Layout& L) {
   const bool rle4 = L.compression == kRle4;
   int64_t x = 0, y = 0;
   size_t p = 0;
+  bool drawn = false;  // data that draws nothing is not RLE (uncompressed rows, say)
   auto need = [&](size_t n) {
     if (data.size() - p < n) throw KvError("the RLE data ends before its end mark");
   };
@@ -416,6 +429,7 @@ Bitmap DecodeRle(Source& src, const Layout& L) {
     if (index >= unsigned(L.colours)) PaletteError(index, L.colours);
     std::memcpy(out.Data() + size_t(L.height - 1 - y) * out.BytesPerLine() + 3 * x,
                 L.palette[index], 3);
+    drawn = true;
     ++x;
   };
   for (;;) {
@@ -426,8 +440,10 @@ Bitmap DecodeRle(Source& src, const Layout& L) {
       for (unsigned i = 0; i < count; ++i) put(rle4 ? ((i & 1) ? value & 15 : value >> 4) : value);
     } else if (value == 0) {
       x = 0;
-      ++y;
+      // An encoder may end the last row too, but never a row below it.
+      if (++y > L.height) throw KvError("an RLE end of line leads past the end of the picture");
     } else if (value == 1) {
+      if (!drawn) throw KvError("the RLE data reaches its end mark before any pixel is drawn");
       return out;
     } else if (value == 2) {
       need(2);

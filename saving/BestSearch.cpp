@@ -217,18 +217,24 @@ class Batches {
  public:
   explicit Batches(const TrialBatch& trials) : trials_(trials) {}
   int Encodings() const { return encodings_; }
+  int64_t Smallest() const { return smallest_; }
 
   void Run(const std::vector<std::pair<FinestSearch*, int>>& picks) {
     std::vector<TunedEncoding> wanted;
     for (const auto& [search, t] : picks) wanted.push_back(EncodingOf(t, search->Full()));
     const std::vector<int64_t> sizes = trials_(wanted);
-    for (size_t k = 0; k < picks.size(); ++k) picks[k].first->Add(picks[k].second, sizes[k]);
+    for (size_t k = 0; k < picks.size(); ++k) {
+      picks[k].first->Add(picks[k].second, sizes[k]);
+      if (encodings_ == 0 && k == 0) smallest_ = sizes[k];
+      smallest_ = std::min(smallest_, sizes[k]);
+    }
     encodings_ += int(wanted.size());
   }
 
  private:
   const TrialBatch& trials_;
   int encodings_ = 0;
+  int64_t smallest_ = 0;
 };
 
 // Where a 4:4:4 search starts: where the 4:2:0 sizes put a file this much smaller than the limit
@@ -276,6 +282,7 @@ BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
 
   BestSearchResult r;
   r.encodings = batches.Encodings();
+  r.smallestBytes = batches.Smallest();
   if (!reduced.Found()) {
     r.encoding = EncodingOf(Coarsest, false);
     r.quality = 1;

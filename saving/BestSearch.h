@@ -32,7 +32,8 @@ struct BestSearchResult {
   int quality = 0;         // the highest whole quality within the limit (1 when none is)
   int64_t bytes = 0;       // of the file to keep
   int encodings = 0;
-  bool overLimit = false;  // even quality 1 is over the limit; the quality 1 file is kept
+  bool overLimit = false;     // even quality 1 is over the limit; the quality 1 file is kept
+  int64_t smallestBytes = 0;  // the smallest file of all the trials
 };
 
 // Encodes each setting (the search asks for at most two at a time, which may run at once) and

@@ -90,6 +90,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
     return errors[0] < errors[1];
   };
   const BestSearchResult result = SearchBestQuality(int64_t(limitKb) * 1024, trials, preferFull);
+  if (result.overLimit) return result;  // no file over the limit, and an existing one stays
   const std::vector<uint8_t>& kept = files.at(key(result.encoding));
   WriteFileAtomic(path, kept.data(), kept.size(), mode);
   return result;

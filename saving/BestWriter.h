@@ -26,8 +26,8 @@ uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg);
 // Encodes the picture by SearchBestQuality, calls logLine with the trial line of every encoding in
 // the order the search asked for them, and writes the file kept to path, once, through a temporary
 // file put at path (see WriteFileAtomic for the mode), with the markers after the JFIF header.
-// Throws KvError naming the file when encoding or writing fails; an existing file at path is then
-// left as it was.
+// When even the coarsest file is over the limit (overLimit), nothing is written. Throws KvError
+// naming the file when encoding or writing fails; an existing file at path is then left as it was.
 BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
                                          const std::string& path, const std::string& displayName,
                                          const std::function<void(const std::string&)>& logLine,

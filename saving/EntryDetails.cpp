@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 
 #include "platform/Files.h"
@@ -40,6 +41,26 @@ void Preselect(const WorkState& state, EntryRow& row) {
 
 std::string Quoted(const std::string& text) {
   return "\"" + text + "\"";
+}
+
+bool IsControlCharacter(char c) {
+  return uint8_t(c) < 0x20 || c == 0x7F;
+}
+
+// The name for a message: each control character as its code (\x0A), so that the message stays
+// one line and whole.
+std::string Visible(const std::string& name) {
+  std::string shown;
+  for (char c : name) {
+    if (!IsControlCharacter(c)) {
+      shown += c;
+      continue;
+    }
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02X", unsigned(uint8_t(c)));
+    shown += code;
+  }
+  return shown;
 }
 
 // One row per field code of the template, up to the number of definitions: a definition the
@@ -155,7 +176,9 @@ EntryNameResult ComposeEntryName(const WorkState& state, const std::vector<std::
     if (kind == "#number") {
       const std::optional<int> number = ParseInt32(value);
       if (!number || *number < 0) return refuse("Value for " + Quoted(label) + " not a number");
-      if (state.FieldDigits[i] > 0 && int64_t(value.size()) != state.FieldDigits[i])
+      // A sign is no digit: "+7" is not a number of two digits.
+      const bool hasSign = value[0] == '+' || value[0] == '-';
+      if (state.FieldDigits[i] > 0 && (hasSign || int64_t(value.size()) != state.FieldDigits[i]))
         return refuse("Number not " + std::to_string(state.FieldDigits[i]) + " digits");
     }
     const bool typed = !kind.empty() && kind[0] == '#';
@@ -181,11 +204,20 @@ EntryNameResult ComposeEntryName(const WorkState& state, const std::vector<std::
 
   const std::string& tail = rest;
   const std::string whole = name + tail;
+  // A control character (a line break, a NUL that would cut the path) has no place in a file
+  // name, in the answers or in the template's text; it is shown by its code.
+  if (std::any_of(whole.begin(), whole.end(), IsControlCharacter))
+    return refuse("File name " + Quoted(Visible(whole) + ".jpg") +
+                  " cannot contain control characters");
   // Slash and backslash are refused in the tail too, so a template cannot leave the chosen folder.
   if (name.find_first_of("/\\:*?\"<>|") != std::string::npos ||
       tail.find_first_of("/\\") != std::string::npos)
     return refuse("File name " + Quoted(whole + ".jpg") + " cannot contain / \\ : * ? " + "\"" +
                   " < > or | characters");
+
+  // A leading dot would hide the entry (and "." or ".." would name a folder).
+  if (whole.empty() || whole[0] == '.')
+    return refuse("File name " + Quoted(whole + ".jpg") + " cannot begin with a dot");
 
   result.outcome = NameOutcome::Name;
   result.name = whole;

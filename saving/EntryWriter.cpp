@@ -37,9 +37,14 @@ std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLim
          std::to_string(widthLimit) + "x" + std::to_string(heightLimit) + " pixels";
 }
 
-std::string OverLimitMessage(const std::string& displayName, int64_t kb, int limitKb) {
-  return "The entry \"" + displayName + "\" is " + std::to_string(kb) + " kb, over the limit of " +
+std::string NotSavedLine(const std::string& displayName, int limitKb) {
+  return "FILE \"" + displayName + "\" NOT SAVED, OVER THE SIZE LIMIT OF " +
          std::to_string(limitKb) + " kb";
+}
+
+std::string OverLimitMessage(const std::string& displayName, int64_t smallestKb, int limitKb) {
+  return "The entry \"" + displayName + "\" was not saved: the smallest file reached is " +
+         std::to_string(smallestKb) + " kb, over the limit of " + std::to_string(limitKb) + " kb.";
 }
 
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
@@ -62,6 +67,7 @@ SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::
   };
   SearchResult result = SearchQuality(
       limitKb, [&](int quality) { return trials.Kb(quality); }, log);
+  if (result.overLimit) return result;  // no file over the limit, and an existing one stays
   // The file left is the last one tried, written once and never half-written.
   const std::vector<uint8_t>& last = trials.Bytes(result.quality);
   WriteFileAtomic(path, last.data(), last.size(), mode);
@@ -86,6 +92,16 @@ void CheckFitsWithinLimits(const std::string& picturePath, int width, int height
 }
 
 namespace {
+// The result of a search that could not meet the limit: nothing was written.
+void NotSaved(EntryFileResult& r, const std::string& name, int64_t smallestKb, int limitKb,
+              bool best) {
+  r.kb = smallestKb;
+  r.statusLine = NotSavedLine(name, limitKb);
+  r.logLines.push_back(r.statusLine);
+  r.overLimitMessage = OverLimitMessage(name, smallestKb, limitKb);
+  r.bestMayMeetLimit = !best;
+}
+
 EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& destination,
                                   int limitKb, const EntryMarkers& markers, WriteMode mode) {
   EntryFileResult r;
@@ -94,13 +110,16 @@ EntryFileResult SaveBestEntryFile(const Bitmap& picture, const std::string& dest
   const BestSearchResult search = SaveBestWithinSizeLimit(
       picture, limitKb, destination, name,
       [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode);
-  r.logLines.push_back(BestSummaryLine(search, limitKb));
-  r.kb = KbOfBytes(search.bytes);
   r.quality = search.quality;
   r.encodings = search.encodings;
+  if (search.overLimit) {
+    NotSaved(r, name, KbOfBytes(search.smallestBytes), limitKb, true);
+    return r;
+  }
+  r.logLines.push_back(BestSummaryLine(search, limitKb));
+  r.kb = KbOfBytes(search.bytes);
   r.statusLine = SavedLine(name, r.kb);
-  r.conforms = !search.overLimit;
-  if (search.overLimit) r.overLimitMessage = OverLimitMessage(name, r.kb, limitKb);
+  r.written = r.conforms = true;
   return r;
 }
 }  // namespace
@@ -114,7 +133,7 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
   // Only a JPEG is copied: a conforming BMP must still become a JPEG entry.
   if (fileConforms && LowerAscii(ExtensionPart(copySource)) == ".jpg") {
     CopyFileReplace(copySource, destination, mode);
-    r.copied = true;
+    r.written = r.copied = true;
     r.conforms = true;
     r.kb = FileSizeKb(destination);
     r.statusLine = CopyLine(name);
@@ -128,12 +147,15 @@ EntryFileResult SaveEntryFile(const Bitmap& picture, bool fileConforms,
       picture, limitKb, destination, name,
       [&](const std::string& line) { r.logLines.push_back(line); }, markers.markers, mode,
       std::move(known));
-  r.kb = search.kb;
   r.quality = search.quality;
   r.encodings = search.encodings;
+  if (search.overLimit) {
+    NotSaved(r, name, search.smallestKb, limitKb, false);
+    return r;
+  }
+  r.kb = search.kb;
   r.statusLine = SavedLine(name, search.kb);
-  r.conforms = !search.overLimit;
-  if (search.overLimit) r.overLimitMessage = OverLimitMessage(name, search.kb, limitKb);
+  r.written = r.conforms = true;
   return r;
 }
 

@@ -30,18 +30,21 @@ std::string TrialLine(const std::string& displayName, int64_t kb, int quality);
 std::string SavedLine(const std::string& displayName, int64_t kb);
 // FILE COPIED TO "<name>"
 std::string CopyLine(const std::string& displayName);
-// The error shown when the search could not bring the entry within the limit.
-std::string OverLimitMessage(const std::string& displayName, int64_t kb, int limitKb);
+// FILE "<name>" NOT SAVED, OVER THE SIZE LIMIT OF <limit> kb
+std::string NotSavedLine(const std::string& displayName, int limitKb);
+// The error shown when no quality brings the entry within the limit, naming the smallest size
+// reached; each program adds how to turn best quality on when it was off (bestMayMeetLimit).
+std::string OverLimitMessage(const std::string& displayName, int64_t smallestKb, int limitKb);
 
 // The error shown instead of saving a picture over the width or height limit; empty when it fits.
 std::string OversizeMessage(const Bitmap& picture, int widthLimit, int heightLimit);
 
 // Encodes the picture (with markers after the JFIF header) at trial qualities in memory, calls
-// logLine with the trial line of every
-// encoding but the first, and writes the last one tried to path, once, through a temporary file in
-// the same folder put at path (see WriteFileAtomic for the mode). Throws KvError naming the file
-// when encoding or writing fails; an existing file at path is then left as it was. Trials already
-// encoded (of this picture with these markers) are not encoded again.
+// logLine with the trial line of every encoding but the first, and writes the last one tried to
+// path, once, through a temporary file in the same folder put at path (see WriteFileAtomic for the
+// mode); when the search ends over the limit (overLimit), nothing is written. Throws KvError naming
+// the file when encoding or writing fails; an existing file at path is then left as it was. Trials
+// already encoded (of this picture with these markers) are not encoded again.
 SearchResult SaveWithinSizeLimit(const Bitmap& picture, int limitKb, const std::string& path,
                                  const std::string& displayName,
                                  const std::function<void(const std::string&)>& logLine,
@@ -55,14 +58,17 @@ void CheckFitsWithinLimits(const std::string& picturePath, int width, int height
                            int heightLimit);
 
 struct EntryFileResult {
+  bool written = false;    // a file was written or copied; never when over the limit
   bool copied = false;     // the conforming JPEG was copied unchanged
-  std::string statusLine;  // the copy line or the saved line
-  std::vector<std::string>
-      logLines;                  // for the activity log, in order: trial lines or the copy line
-  bool conforms = false;         // the file written may stand for the picture (FileConforms)
-  std::string overLimitMessage;  // not empty when the entry is still over the limit
-  int64_t kb = 0;
-  int quality = 0;  // of the file written by the search, 0 for a copy
+  std::string statusLine;  // the copy line, the saved line or the not-saved line
+  // For the activity log, in order: trial lines, or the copy line, or trial lines and the not-saved
+  // line.
+  std::vector<std::string> logLines;
+  bool conforms = false;          // the file written may stand for the picture (FileConforms)
+  std::string overLimitMessage;   // not empty when no file was written: the limit cannot be met
+  bool bestMayMeetLimit = false;  // with the message: best quality was off
+  int64_t kb = 0;                 // of the file written; the smallest size reached when over
+  int quality = 0;                // of the file written by the search, 0 for a copy
   int encodings = 0;
 };
 
@@ -70,6 +76,8 @@ struct EntryFileResult {
 // copied byte for byte (onto itself: nothing written); anything else is encoded by the search,
 // with the entry markers, whose notes then lead the log lines.
 // When best, the best-quality search encodes it, and its log lines end with its summary line.
+// When no quality brings the entry within the limit, nothing is written (an existing destination
+// stays as it was): the result is not written, with the over-limit message and the not-saved line.
 // Throws KvError naming the file and the reason when reading, encoding or writing fails; nothing
 // is then logged and an existing destination is left as it was. With WriteMode::NoReplace a file
 // that appears at destination meanwhile is kept and NameTakenError is thrown. An empty picture (a

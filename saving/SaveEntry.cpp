@@ -15,6 +15,9 @@ namespace kv {
 
 namespace {
 
+constexpr const char* WindowBestQualityHint =
+    "Best quality (on the settings page) may meet the limit.";
+
 // The window's answers: the details form, the save dialog for the folder and the question box.
 class WindowAsker : public SaveAsker {
  public:
@@ -59,9 +62,11 @@ SaveOutcome SaveEntry() {
     return SaveOutcome::Stopped;
   }
   MainForm().SetStatusText(written.statusLine);
-  if (!written.overLimitMessage.empty()) {
-    // The entry stays on disk, but is not reported as saved.
-    ShowError(written.overLimitMessage);
+  if (!written.written) {
+    // No quality meets the limit: nothing was written, and the step stays.
+    std::string message = written.overLimitMessage;
+    if (written.bestMayMeetLimit) message.append(" ").append(WindowBestQualityHint);
+    ShowError(message);
     return SaveOutcome::Stopped;
   }
   return SaveOutcome::Saved;

@@ -9,10 +9,9 @@ namespace kv {
 // Saved: the entry was written or copied and is within the limit; the picture now stands for that
 // file (FileConforms), and the caller shows step 5's after-save row. DetailsCancelled: the details
 // form was closed without "save". Stopped: every other end (a picture over the width or height
-// limit, an error box, a cancelled save dialog, a refused overwrite, an entry left over the size
-// limit). A save that is not Saved changes neither the step nor PicturePath and CopySourcePath,
-// except that an entry left over the limit is on disk and becomes PicturePath with FileConforms
-// false.
+// limit, an error box, a cancelled save dialog, a refused overwrite, an entry that no quality
+// brings within the size limit, which is not written). A save that is not Saved changes neither the
+// step nor PicturePath, CopySourcePath and FileConforms.
 SaveOutcome SaveEntry();
 
 }  // namespace kv

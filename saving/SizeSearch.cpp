@@ -13,10 +13,12 @@ SearchResult SearchQuality(int limitKb, const std::function<int64_t(int quality)
   int64_t s = trialKb(q);
   r.encodings = 1;
   r.quality = q;
+  r.smallestKb = s;
   auto trial = [&](int quality) {
     s = trialKb(quality);
     ++r.encodings;
     r.quality = quality;
+    r.smallestKb = std::min(r.smallestKb, s);
     if (onLoggedTrial) onLoggedTrial(quality, s);
   };
 

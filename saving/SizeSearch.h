@@ -15,6 +15,7 @@ struct SearchResult {
   int64_t kb = 0;   // its size
   int encodings = 0;
   bool overLimit = false;  // kb > limit: the search ran out of passes or reached quality 1
+  int64_t smallestKb = 0;  // the smallest size of all the trials
 };
 
 // trialKb(q) encodes at quality q (1..100) and returns the size in kilobytes; onLoggedTrial is

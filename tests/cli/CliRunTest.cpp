@@ -2,6 +2,8 @@
 // file, several pictures in one run, usage errors and exit statuses.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -15,6 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using namespace std::string_literals;
 
 std::pair<int, int> LoadPictureSize(const std::string& path) {
   const Bitmap b = LoadPicture(path);
@@ -166,6 +169,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--set", "#N=-5"},
                     "Value for \"Entry number\" not a number"},
         FailureCase{"NumberOfWrongLength", "p.jpg", {"--set", "#N=7"}, "Number not 2 digits"},
+        FailureCase{"SignedNumber", "p.jpg", {"--set", "#N=+7"}, "Number not 2 digits"},
+        FailureCase{"LineBreakInTitle",
+                    "p.jpg",
+                    {"--set", "#N=07", "--set", "#T=line1\nline2"},
+                    "File name \"1234_07_line1\\x0Aline2.jpg\" cannot contain control characters"},
+        FailureCase{"LeadingDot",
+                    "p.jpg",
+                    {"--set", "#N=07", "--set", "#M=.12"},
+                    "File name \".12_07_p.jpg\" cannot begin with a dot"},
         FailureCase{"ForbiddenCharacter",
                     "p.jpg",
                     {"--set", "#N=07", "--set", "#T=a:b"},
@@ -278,14 +290,87 @@ TEST_F(CliTest, EntryNeverReplacesAPictureOfTheRunEvenWithOverwrite) {
   EXPECT_EQ(ReadBytes(other), otherBytes);
 }
 
-TEST_F(CliTest, EntryAboveTheSizeLimitIsWrittenButFails) {
-  const std::string picture = WriteJpeg("p.jpg", 400, 300);
+// Two pictures with one entry name: --overwrite replaces the file that was there before the run,
+// but the second picture does not replace the entry the first one made.
+TEST_F(CliTest, OverwriteNeverReplacesAnEntryOfTheSameRun) {
+  const std::string first = WriteJpeg("a.jpg", 200, 150);
+  const std::string second = WriteJpeg("b.jpg", 160, 120);
+  const std::string entry = Path("1234_07_same.jpg");
+  Write("1234_07_same.jpg", Bytes{'o', 'l', 'd'});
   const RunResult r =
-      RunStandard({"--width", "400", "--height", "300", "--size", "1", "--set", "#N=07", picture});
+      RunStandard({"--overwrite", "--set", "#N=07", "--set", "#T=same", first, second});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.OutLines(), std::vector<std::string>{Path("1234_07_p.jpg")});
-  EXPECT_THAT(r.err, HasSubstr("over the limit of 1 kb"));
-  EXPECT_GT(FileSizeKb(Path("1234_07_p.jpg")), 1);
+  EXPECT_EQ(r.OutLines(), std::vector<std::string>{entry});
+  EXPECT_EQ(r.ErrLines(), std::vector<std::string>{
+                              second + ": Entry file \"" + entry + "\" was made from \"" + first +
+                              "\" earlier in this run: two pictures have the same entry "
+                              "name"});
+  // The entry is the first picture's, as a run of it alone makes it.
+  const std::string alone = MakeFolder("alone");
+  ASSERT_EQ(RunStandard({"--set", "#N=07", "--set", "#T=same", "--out", alone, first}).status, 0);
+  EXPECT_EQ(ReadBytes(entry), ReadBytes(alone + "/1234_07_same.jpg"));
+}
+
+// An entry that no quality brings within the limit is not written: not as a new file, not over
+// the file --overwrite may replace. The message names the smallest size the trials reached.
+TEST_F(CliTest, EntryThatCannotMeetTheSizeLimitIsNotWritten) {
+  const std::string picture = WriteJpeg("p.jpg", 400, 300);
+  const Bytes old = {'o', 'l', 'd'};
+  struct Case {
+    const char* what;
+    bool existing, best;
+  } cases[] = {{"new", false, false}, {"replacing", true, false}, {"best", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.existing) Write("1234_07_p.jpg", old);
+    std::vector<std::string> args = {"--width", "400",   "--height", "300",         "--size",
+                                     "1",       "--set", "#N=07",    "--overwrite", "--log"};
+    if (c.best) args.push_back("--best");
+    args.push_back(picture);
+    const RunResult r = RunStandard(args);
+    EXPECT_EQ(r.status, 1);
+    const std::vector<std::string> out = r.OutLines();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), "FILE \"1234_07_p.jpg\" NOT SAVED, OVER THE SIZE LIMIT OF 1 kb")
+        << "no entry path is listed";
+    int64_t smallest = INT64_MAX;
+    for (const std::string& line : out)
+      if (line.rfind("FILE \"1234_07_p.jpg\" SAVED ", 0) == 0)
+        smallest = std::min<int64_t>(smallest, std::stoll(line.substr(line.find(" SAVED ") + 7)));
+    ASSERT_GT(smallest, 1);
+    const std::string message = picture +
+                                ": The entry \"1234_07_p.jpg\" was not saved: the smallest file "
+                                "reached is " +
+                                std::to_string(smallest) + " kb, over the limit of 1 kb.";
+    EXPECT_EQ(r.ErrLines(),
+              std::vector<std::string>{
+                  c.best ? message : message + " Best quality (--best) may meet the limit."});
+    if (c.existing)
+      EXPECT_EQ(ReadBytes(Path("1234_07_p.jpg")), old);
+    else
+      EXPECT_FALSE(FileExists(Path("1234_07_p.jpg")));
+    std::vector<std::string> files = {"appdata", "p.jpg", "rules.txt"};
+    if (c.existing) files.insert(files.begin(), "1234_07_p.jpg");
+    EXPECT_EQ(FilesIn(folder_.string()), files) << "no temporary file stays";
+    std::filesystem::remove(Path("1234_07_p.jpg"));
+  }
+}
+
+// A NUL in the member identification of a user data file must not cut the entry's path short:
+// whatever reaches the name, no file is written without its ".jpg", and every listed entry exists.
+TEST_F(CliTest, NulInTheMemberIdentificationCutsNoPath) {
+  const std::string picture = WriteJpeg("p.jpg", 40, 30);
+  const std::string data = "KESTROVANE DATA\r\nmember = 43"s + '\0' + " 21\r\nEND OF USER DATA\r\n";
+  const std::string user = Write("user.txt", Bytes(data.begin(), data.end()));
+  const std::string out = MakeFolder("o");
+  const RunResult r =
+      Run({"--rules", rules_, "--user-data", user, "--set", "#N=07", "--out", out, picture});
+  for (const std::string& name : FilesIn(out)) EXPECT_EQ(ExtensionPart(name), ".jpg") << name;
+  for (const std::string& line : r.OutLines()) EXPECT_TRUE(FileExists(line)) << line;
+  if (r.status != 0) {
+    ASSERT_EQ(r.ErrLines().size(), 1u) << r.err;
+    EXPECT_THAT(r.ErrLines()[0], StartsWith(picture + ": "));
+  }
 }
 
 struct UsageCase {

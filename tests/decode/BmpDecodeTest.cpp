@@ -405,6 +405,45 @@ std::vector<Bad> BadFiles() {
            }),
            58),
        "the file ends inside its bit-field masks"},
+      {"MasksAllZero16", WithSpec([](BmpSpec& s) {
+         s.bpp = 16;
+         s.compression = 3;
+         s.masks = {0, 0, 0, 0};
+       }),
+       "the bit-field masks of red, green and blue are all 0: the picture has no colour"},
+      {"MasksAllZeroButAlphaV5", WithSpec([](BmpSpec& s) {
+         s.bpp = 32;
+         s.compression = 3;
+         s.headerSize = 124;
+         s.masks = {0, 0, 0, 0xFF000000};
+       }),
+       "the bit-field masks of red, green and blue are all 0: the picture has no colour"},
+      {"MasksOverlap", WithSpec([](BmpSpec& s) {
+         s.bpp = 16;
+         s.compression = 3;
+         s.masks = {0xFF00, 0x0FF0, 0x000F, 0};
+       }),
+       "the bit-field masks 0x0000FF00, 0x00000FF0 and 0x0000000F (red, green, blue) overlap"},
+      {"MasksOverlapRedAndBlue32", WithSpec([](BmpSpec& s) {
+         s.bpp = 32;
+         s.compression = 3;
+         s.headerSize = 56;
+         s.masks = {0x00FF0000, 0x0000FF00, 0x00FFFFFF, 0};
+       }),
+       "the bit-field masks 0x00FF0000, 0x0000FF00 and 0x00FFFFFF (red, green, blue) overlap"},
+      // Uncompressed rows (bottom row 0 0 0 1) marked as RLE: an end of line, then the end mark.
+      {"UncompressedRowsMarkedRle8",
+       Rle(8, 4, 2, PackRows({1, 1, 1, 1, 0, 0, 0, 1}, 4, 2, 8, false)),
+       "the RLE data reaches its end mark before any pixel is drawn"},
+      {"Rle4EndMarkFirst", Rle(4, 4, 2, {0, 1, 2, 0x11, 0, 1}),
+       "the RLE data reaches its end mark before any pixel is drawn"},
+      // A jump to the right edge, then a run that is dropped as row padding.
+      {"RleDrawsOnlyPastTheWidth", Rle(8, 2, 1, {0, 2, 2, 0, 3, 1, 0, 1}),
+       "the RLE data reaches its end mark before any pixel is drawn"},
+      {"RleEndsOfLineOnly", Rle(8, 2, 1, {0, 0, 0, 0, 0, 1}),
+       "an RLE end of line leads past the end of the picture"},
+      {"RleEndOfLinePastLastRow", Rle(8, 3, 1, {3, 1, 0, 0, 0, 0, 0, 1}),
+       "an RLE end of line leads past the end of the picture"},
       {"TopDownRle", Rle(8, 2, 1, {2, 1, 0, 1}, 2, true),
        "the BMP claims top-down rows with RLE compression, which cannot be"},
       {"RleRowPastLastRow", Rle(8, 3, 1, {5, 1, 0, 0, 1, 1, 0, 1}),

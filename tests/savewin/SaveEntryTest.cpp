@@ -1,5 +1,8 @@
 // Saving through step 5: the save dialog, the refused name change, the overwrite question, the
 // size-limited JPEG, the unchanged copy, and failures that must leave everything as it was.
+#include <algorithm>
+#include <cstdint>
+
 #include "MetadataMakers.h"
 #include "SaveWinFixture.h"
 #include "imaging/PictureFile.h"
@@ -295,37 +298,80 @@ TEST_F(SaveEntryWindow, UnwritableDestinationLeavesEverything) {
   }
 }
 
-TEST_F(SaveEntryWindow, EntryOverTheLimitIsNotASuccess) {
-  // Coarse noise that no quality brings down to 1 kb.
+// No quality brings coarse noise down to 1 kb: nothing is written, not even over a file the user
+// agreed to replace, and the picture still stands for the file it was loaded from.
+TEST_F(SaveEntryWindow, EntryThatCannotMeetTheLimitIsNotWritten) {
   const std::string loaded = WriteBmp("noise.bmp", PhotoLike(320, 240, 17, 256));
-  State().SizeLimit = 1;
-  LoadForSaving(loaded);
-  ASSERT_FALSE(State().FileConforms) << "the file exceeds the size limit";
-  ASSERT_GT(KbOfBytes(int64_t(EncodeJpeg(*State().WorkBitmap, 1).size())), 1);
-  std::string statusAtError;
-  AnswerRedRose();
-  fileAnswers.push_back(Path(kEntry));
-  Then([&](QDialog&) {
-    statusAtError = Status();
-    return 2;
-  });
-  EXPECT_EQ(SaveEntry(), SaveOutcome::Stopped);
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  struct Case {
+    const char* what;
+    bool existing;  // a file of the entry's name is there, and "yes" replaces it
+    bool best;
+  } cases[] = {
+      {"new entry", false, false}, {"replacing a file", true, false}, {"best quality", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    State().SizeLimit = 1;
+    State().BestQuality = c.best;
+    LoadForSaving(loaded);
+    ASSERT_FALSE(State().FileConforms) << "the file exceeds the size limit";
+    ASSERT_GT(KbOfBytes(int64_t(EncodeJpeg(*State().WorkBitmap, 1).size())), 1);
+    if (c.existing) WriteBytes(kEntry, old);
+    State().LogText.clear();
+    AnswerRedRose();
+    fileAnswers.push_back(Path(kEntry));
+    if (c.existing) Then(6);
+    const size_t errorsBefore = Errors().size();
+    std::string statusAtError;
+    Then([&](QDialog&) {
+      statusAtError = Status();
+      return 2;
+    });
+    EXPECT_EQ(SaveEntry(), SaveOutcome::Stopped);
 
-  const int64_t kb = FileSizeKb(Path(kEntry));
-  ASSERT_GT(kb, 1) << "the entry stays on disk";
-  EXPECT_EQ(statusAtError, "FILE SAVED AS \"1234_07_Red_rose.jpg\" " + std::to_string(kb) + " kb")
-      << "the saved line comes before the error box";
-  ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "The entry \"1234_07_Red_rose.jpg\" is " + std::to_string(kb) +
-                             " kb, over the limit of 1 kb");
-  const auto trials = LogLines("FILE \"1234_07_Red_rose.jpg\" SAVED ");
-  ASSERT_FALSE(trials.empty());
-  EXPECT_LE(trials.size(), 30u);
-  EXPECT_EQ(trials.back(),
-            "FILE \"1234_07_Red_rose.jpg\" SAVED " + std::to_string(kb) + " kb, q= 1")
-      << "the search stops at quality 1";
-  EXPECT_FALSE(State().FileConforms) << "a later save encodes again";
-  EXPECT_EQ(Prompt(), "Save the image?");
+    if (c.existing)
+      EXPECT_EQ(Bytes(Path(kEntry)), old) << "the file the user agreed to replace stays";
+    else
+      EXPECT_FALSE(std::filesystem::exists(Path(kEntry))) << "no entry over the limit";
+    std::vector<std::string> expected = {"noise.bmp"};
+    if (c.existing) expected.insert(expected.begin(), kEntry);
+    EXPECT_EQ(Listing(), expected) << "no temporary file stays";
+    const std::string notSaved =
+        "FILE \"1234_07_Red_rose.jpg\" NOT SAVED, OVER THE SIZE LIMIT OF 1 kb";
+    EXPECT_EQ(statusAtError, notSaved) << "the status line comes before the error box";
+    EXPECT_EQ(Status(), notSaved);
+    EXPECT_EQ(LogLines("FILE \"1234_07_Red_rose.jpg\" NOT"), std::vector<std::string>{notSaved});
+    EXPECT_TRUE(LogLines("FILE SAVED AS").empty());
+
+    // The error box names the smallest size of all the trials.
+    const auto trials = LogLines("FILE \"1234_07_Red_rose.jpg\" SAVED ");
+    ASSERT_FALSE(trials.empty());
+    int64_t smallest = INT64_MAX;
+    for (const std::string& line : trials) {
+      const size_t at = line.find(" SAVED ") + 7;
+      smallest = std::min<int64_t>(smallest, std::stoll(line.substr(at)));
+    }
+    if (!c.best) {  // the first trial (quality 80) is not logged, and is larger than the others
+      EXPECT_EQ(trials.back(),
+                "FILE \"1234_07_Red_rose.jpg\" SAVED " + std::to_string(smallest) + " kb, q= 1")
+          << "the search stops at quality 1";
+    }
+    ASSERT_EQ(Errors().size(), errorsBefore + 1);
+    std::string shown = Errors().back();  // a long message is wrapped at blanks
+    std::replace(shown.begin(), shown.end(), '\n', ' ');
+    const std::string message =
+        "The entry \"1234_07_Red_rose.jpg\" was not saved: the smallest "
+        "file reached is " +
+        std::to_string(smallest) + " kb, over the limit of 1 kb.";
+    EXPECT_EQ(shown, c.best ? message
+                            : message + " Best quality (on the settings page) may meet the limit.");
+
+    EXPECT_EQ(State().PicturePath, loaded);
+    EXPECT_FALSE(State().FileConforms) << "a later save encodes again";
+    EXPECT_EQ(Prompt(), "Save the image?");
+    EXPECT_EQ(CurrentPointer(), PointerShape::Default);
+    std::filesystem::remove(Path(kEntry));
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // limit, found with few trials at a time, on curves that do not always grow with the quality.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 
 #include "saving/BestSearch.h"
@@ -106,6 +108,12 @@ TEST(BestSearch, LimitBelowQualityOneKeepsQualityOneOverTheLimit) {
   EXPECT_EQ(r.encoding.tableScale, 5000);
   EXPECT_EQ(r.bytes, Smooth(5000));
   EXPECT_EQ(fake.Trials(true), 0);
+  // What the refusal reports: the smallest of all the files tried.
+  int64_t smallest = INT64_MAX;
+  for (const auto& b : fake.batches)
+    for (const TunedEncoding& e : b)
+      smallest = std::min(smallest, Smooth(e.tableScale - e.tenths / 10.0));
+  EXPECT_EQ(r.smallestBytes, smallest);
 }
 
 TEST(BestSearch, LimitAboveQualityHundredTakesAllOnesTablesAndAsksAboutFullChroma) {

@@ -6,6 +6,8 @@
 namespace kv {
 namespace {
 
+using namespace std::string_literals;
+
 // Template #M_#N_#T: member, number of 2 digits, title; blanks become underscores.
 WorkState ClubState() {
   WorkState s;
@@ -28,6 +30,8 @@ WorkState ClubState() {
 }
 
 const std::string Forbidden = " cannot contain / \\ : * ? \" < > or | characters";
+const std::string Control = " cannot contain control characters";
+const std::string LeadingDot = " cannot begin with a dot";
 
 TEST(ComposeEntryName, AnswersOfTheClubTemplate) {
   struct Case {
@@ -70,6 +74,23 @@ TEST(ComposeEntryName, AnswersOfTheClubTemplate) {
       {{"1234", "07", "say \"hi\""}, 2, "File name \"1234_07_say_\"hi\".jpg\"" + Forbidden, false},
       {{"1234", "07", "a|b"}, 2, "File name \"1234_07_a|b.jpg\"" + Forbidden, false},
       {{"12:34", "07", "a"}, 2, "File name \"12:34_07_a.jpg\"" + Forbidden, false},
+      // A sign is no digit: only the digits count.
+      {{"1234", "+7", "Red rose"}, 2, "Number not 2 digits", false},
+      {{"1234", "-0", "Red rose"}, 2, "Number not 2 digits", false},
+      {{"1234", "+07", "Red rose"}, 3, "Number not 3 digits", false},
+      // Control characters inside an answer (the ends are trimmed), shown by their codes.
+      {{"1234", "07", "line1\nline2"},
+       2,
+       "File name \"1234_07_line1\\x0Aline2.jpg\"" + Control,
+       false},
+      {{"1234", "07", "a\tb\x7F"}, 2, "File name \"1234_07_a\\x09b\\x7F.jpg\"" + Control, false},
+      {{"43\0 21"s, "07", "Red rose"},
+       2,
+       "File name \"43\\x00_21_07_Red_rose.jpg\"" + Control,
+       false},
+      {{"1234", "07", "a/\rb"}, 2, "File name \"1234_07_a/\\x0Db.jpg\"" + Control, false},
+      {{".1234", "07", "Red rose"}, 2, "File name \".1234_07_Red_rose.jpg\"" + LeadingDot, false},
+      {{"1234", "07", ".Red rose"}, 2, "1234_07_.Red_rose", true},  // a dot inside is fine
   };
   for (const Case& c : cases) {
     WorkState s = ClubState();
@@ -98,6 +119,13 @@ TEST(ComposeEntryName, TemplateLiteralsAndTail) {
       {"#M_#T/x", {0, 2}, "File name \"1234_Red_rose/x.jpg\"" + Forbidden, false},
       {"#M_#T\\..\\x", {0, 2}, "File name \"1234_Red_rose\\..\\x.jpg\"" + Forbidden, false},
       {"a/b#M", {0}, "File name \"a/b1234.jpg\"" + Forbidden, false},  // literal text is in name
+      // Control characters and a leading dot are refused in the template's text too; a NUL would
+      // cut the path where it stands.
+      {"#M_#T\0x"s, {0, 2}, "File name \"1234_Red_rose\\x00x.jpg\"" + Control, false},
+      {"#M\n#T", {0, 2}, "File name \"1234\\x0ARed_rose.jpg\"" + Control, false},
+      {"#M_#T\x1F", {0, 2}, "File name \"1234_Red_rose\\x1F.jpg\"" + Control, false},
+      {".#M_#T", {0, 2}, "File name \".1234_Red_rose.jpg\"" + LeadingDot, false},
+      {"..", {}, "File name \"...jpg\"" + LeadingDot, false},
   };
   for (const Case& c : cases) {
     WorkState s = ClubState();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -98,6 +99,7 @@ TEST_F(EntryWriterTest, SearchWritesTheLastTrialWithinTheLimit) {
     SCOPED_TRACE("limit " + std::to_string(limit) + ", q80 " + std::to_string(kb80));
     EntryFileResult r = SaveEntryFile(picture, false, Path("photo.jpg"), Path("entry.jpg"), limit);
     EXPECT_FALSE(r.copied);
+    EXPECT_TRUE(r.written);
     EXPECT_TRUE(r.conforms);
     EXPECT_TRUE(r.overLimitMessage.empty());
     EXPECT_LE(r.kb, limit);
@@ -119,16 +121,55 @@ TEST_F(EntryWriterTest, SearchWritesTheLastTrialWithinTheLimit) {
   }
 }
 
-TEST_F(EntryWriterTest, EntryOverTheLimitIsNotASuccess) {
+// Coarse noise that no quality brings to 1 kb: nothing is written, neither a new file nor over
+// one that may be replaced, and the message names the smallest size of all the trials.
+TEST_F(EntryWriterTest, EntryThatCannotMeetTheLimitIsNotWritten) {
   const Bitmap picture = PhotoLike(800, 600, 2);
-  EntryFileResult r = SaveEntryFile(picture, false, Path("a.jpg"), Path("tiny.jpg"), 1);
-  EXPECT_FALSE(r.conforms);
-  EXPECT_EQ(r.quality, 1);
-  EXPECT_GT(r.kb, 1);
-  EXPECT_EQ(r.overLimitMessage,
-            "The entry \"tiny.jpg\" is " + std::to_string(r.kb) + " kb, over the limit of 1 kb");
-  EXPECT_EQ(FileSizeKb(Path("tiny.jpg")), r.kb) << "the last file tried stays";
-  EXPECT_EQ(r.statusLine, SavedLine("tiny.jpg", r.kb));
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  struct Case {
+    const char* what;
+    bool existing;
+    bool best;
+  } cases[] = {{"new", false, false},
+               {"replacing", true, false},
+               {"best, new", false, true},
+               {"best, replacing", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.existing) Write("tiny.jpg", old);
+    const EntryFileResult r =
+        SaveEntryFile(picture, false, Path("a.jpg"), Path("tiny.jpg"), 1, {},
+                      c.existing ? WriteMode::Replace : WriteMode::NoReplace, c.best);
+    EXPECT_FALSE(r.written);
+    EXPECT_FALSE(r.conforms);
+    EXPECT_EQ(r.quality, 1);
+    if (c.existing)
+      EXPECT_EQ(Bytes("tiny.jpg"), old);
+    else
+      EXPECT_FALSE(fs::exists(Path("tiny.jpg")));
+    EXPECT_EQ(Files(),
+              c.existing ? std::vector<std::string>{"tiny.jpg"} : std::vector<std::string>{})
+        << "no temporary file stays";
+
+    // The smallest of the trial lines' sizes (a plain search does not log its first trial, at
+    // quality 80, which is the largest).
+    ASSERT_GE(r.logLines.size(), 2u);
+    int64_t smallest = INT64_MAX;
+    for (size_t k = 0; k + 1 < r.logLines.size(); ++k) {
+      const std::string& line = r.logLines[k];
+      ASSERT_EQ(line.rfind("FILE \"tiny.jpg\" SAVED ", 0), 0u) << line;
+      smallest = std::min<int64_t>(smallest, std::stoll(line.substr(line.find(" SAVED ") + 7)));
+    }
+    EXPECT_GT(smallest, 1);
+    EXPECT_EQ(r.kb, smallest);
+    EXPECT_EQ(r.overLimitMessage,
+              "The entry \"tiny.jpg\" was not saved: the smallest file reached is " +
+                  std::to_string(smallest) + " kb, over the limit of 1 kb.");
+    EXPECT_EQ(r.bestMayMeetLimit, !c.best);
+    EXPECT_EQ(r.statusLine, "FILE \"tiny.jpg\" NOT SAVED, OVER THE SIZE LIMIT OF 1 kb");
+    EXPECT_EQ(r.logLines.back(), r.statusLine) << "the activity log says so too";
+    fs::remove(Path("tiny.jpg"));
+  }
 }
 
 TEST_F(EntryWriterTest, ConformingJpegIsCopiedByteForByte) {
@@ -317,11 +358,6 @@ TEST_F(EntryWriterTest, BestQualityKeepsTheFinestBaselineFileWithinTheLimit) {
               std::string::npos);
     EXPECT_EQ(r.statusLine, SavedLine("entry.jpg", r.kb));
   }
-  const EntryFileResult tiny =
-      SaveEntryFile(picture, false, Path("a.jpg"), Path("tiny.jpg"), 1, true);
-  EXPECT_FALSE(tiny.conforms);
-  EXPECT_EQ(tiny.quality, 1);
-  EXPECT_EQ(tiny.overLimitMessage, OverLimitMessage("tiny.jpg", tiny.kb, 1));
 }
 
 }  // namespace

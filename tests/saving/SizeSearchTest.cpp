@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <vector>
@@ -166,6 +167,10 @@ TEST(SearchQuality, BoundsHoldForAnySizeFunction) {
     ASSERT_EQ(run.logged.size() + 1, run.encoded.size());
     EXPECT_EQ(run.result.overLimit, run.result.kb > limit);
     EXPECT_EQ(run.result.kb, run.encoded.back().kb);
+    // The size an entry that cannot meet the limit reports: the smallest reached, wherever.
+    int64_t smallest = run.encoded.front().kb;
+    for (const Trial& t : run.encoded) smallest = std::min(smallest, t.kb);
+    EXPECT_EQ(run.result.smallestKb, smallest);
   }
 }
 
