@@ -69,9 +69,10 @@ std::string ReadUserDataFile(WorkState& state) {
   // Anything else at the path (a folder, a named pipe) is refused by the reader with its reason.
   if (!PathExists(state.UserDataPath)) return {};
   const TextFile file = ReadTextFile(state.UserDataPath);
-  const bool whole = ReadUserDataLines(state, file.lines);
-  if (!file.problem.empty()) return file.problem;
-  return whole ? std::string() : "it ends before its \"END OF USER DATA\" line";
+  // A NUL alone, in a file read to its end, loses nothing: what follows it is read as ever.
+  const bool whole = ReadUserDataLines(state, file.lines) && !file.undecodable;
+  if (whole) return {};
+  return file.problem.empty() ? "it ends before its \"END OF USER DATA\" line" : file.problem;
 }
 
 std::vector<std::string> KeepDamagedUserData(const std::string& path, const std::string& reason) {

@@ -23,7 +23,7 @@ bool ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines);
 // nothing. Throws KvError naming the file and the reason when it exists but cannot be read, or
 // when something else stands there (a folder, a named pipe), which the close could not replace.
 // Returns why the file could not be read whole (it ends before its "END OF USER DATA" line, or
-// holds what is no text), empty when it could; what could be read is applied either way.
+// pieces of it cannot be decoded), empty when it could; what could be read is applied either way.
 std::string ReadUserDataFile(WorkState& state);
 
 // A user data file that could not be read whole is kept beside itself before the close replaces

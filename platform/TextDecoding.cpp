@@ -59,6 +59,7 @@ DecodedText DecodeUtf16(const std::string& bytes, bool bigEndian) {
     AppendUtf8(out.text, Replacement);
     out.problem = "it ends in the middle of a UTF-16 character";
   }
+  out.undecodable = !out.problem.empty();
   return out;
 }
 }  // namespace
@@ -74,6 +75,7 @@ DecodedText DecodeText(const std::string& bytes) {
       // Read on as 8-bit text, which keeps every key and number readable.
       out.text = Windows1252ToUtf8(out.text);
       out.problem = "it is marked as UTF-8 but holds bytes that are not UTF-8";
+      out.undecodable = true;
     }
   } else {
     marked = false;
@@ -106,7 +108,7 @@ std::vector<std::string> SplitTextLines(const std::string& text) {
 TextFile ReadTextFile(const std::string& path) {
   const std::vector<uint8_t> bytes = ReadFileBytes(path);
   DecodedText decoded = DecodeText(std::string(bytes.begin(), bytes.end()));
-  return {SplitTextLines(decoded.text), std::move(decoded.problem)};
+  return {SplitTextLines(decoded.text), std::move(decoded.problem), decoded.undecodable};
 }
 
 }  // namespace kv

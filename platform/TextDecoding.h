@@ -12,6 +12,8 @@ struct DecodedText {
   // Empty when the whole file was text; otherwise what could not be decoded, worded to follow
   // "the file ...: " in a message.
   std::string problem;
+  // Pieces could not be decoded and became U+FFFD (not so for NUL characters, which are kept).
+  bool undecodable = false;
 };
 
 // A UTF-8 byte-order mark is dropped; a UTF-16 mark (FF FE or FE FF) selects UTF-16; without a
@@ -26,6 +28,7 @@ std::vector<std::string> SplitTextLines(const std::string& text);
 struct TextFile {
   std::vector<std::string> lines;
   std::string problem;  // as DecodedText::problem
+  bool undecodable = false;
 };
 // Reads and decodes a text file; throws KvError naming the file when it cannot be read.
 TextFile ReadTextFile(const std::string& path);

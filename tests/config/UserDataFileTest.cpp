@@ -303,7 +303,7 @@ TEST_F(UserDataTest, FilesNotReadWholeSayWhy) {
     const char* name;
     std::string bytes;
     const char* reasonPart;  // empty: read whole
-    const char* member;      // as read
+    std::string member;      // as read
     int width;
   } cases[] = {
       {"whole", whole, "", "1234", 1400},
@@ -311,6 +311,8 @@ TEST_F(UserDataTest, FilesNotReadWholeSayWhy) {
       {"whole, UTF-8 with mark", "\xEF\xBB\xBF" + whole, "", "1234", 1400},
       {"whole, UTF-16 LE", test::Utf16Bytes(whole, false), "", "1234", 1400},
       {"whole, UTF-16 BE", test::Utf16Bytes(whole, true), "", "1234", 1400},
+      {"whole, a NUL in a line", std::string("member = 12\0 34\r\nEND OF USER DATA\r\n", 33), "",
+       std::string("12\0 34", 6), 0},
       {"cut short", whole.substr(0, 40), "before its \"END OF USER DATA\" line", "1234", 0},
       {"empty", "", "before its \"END OF USER DATA\" line", "*", 0},
       {"UTF-16 cut in a character", test::Utf16Bytes(whole, false).substr(0, 67),

@@ -103,6 +103,8 @@ TEST_F(TextFileTest, WhatCannotBeDecodedIsNamedAndTheRestKept) {
     EXPECT_EQ(file.lines, c.lines) << c.name;
     EXPECT_NE(file.problem.find(c.problemPart), std::string::npos)
         << c.name << ": " << file.problem;
+    // NUL characters are kept as they are; only what became U+FFFD was not decoded.
+    EXPECT_EQ(file.undecodable, file.problem.find("NUL") == std::string::npos) << c.name;
   }
 }
 
