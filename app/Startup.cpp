@@ -5,6 +5,7 @@
 #include "config/RulesFile.h"
 #include "config/RulesLocation.h"
 #include "config/SettingsForm.h"
+#include "config/SettingsValues.h"
 #include "config/UserDataFile.h"
 #include "core/StartupPicture.h"
 #include "dialogs/RequestForm.h"
@@ -30,6 +31,13 @@ void TellNoRulesFile(const RulesLookup& rules) {
   for (const std::string& line : lines) AddToLog(line);
   ShowInformation(lines);
 }
+
+// Before the close replaces it, a user data file that could not be read whole is kept, once said.
+void TellDamagedUserData(const std::string& path, const std::string& reason) {
+  const std::vector<std::string> lines = KeepDamagedUserData(path, reason);
+  for (const std::string& line : lines) AddToLog(line);
+  ShowInformation(lines);
+}
 }  // namespace
 
 void RunStartupConfiguration() {
@@ -47,14 +55,17 @@ void RunStartupConfiguration() {
   // Each reader ignores a missing file and reports anything that is not a file.
   Guarded([&] { ReadRulesFile(s); });
   if (!rules.found) TellNoRulesFile(rules);
-  Guarded([&] { ReadUserDataFile(s); });
+  std::string damage;
+  Guarded([&] { damage = ReadUserDataFile(s); });
+  if (!damage.empty()) Guarded([&] { TellDamagedUserData(s.UserDataPath, damage); });
   Display().DisplayArea = ComputeDisplayArea();
   Guarded([&] { DrawFitted(s.WorkBitmap, Display().DisplayArea, Display().ImageRect); });
   Guarded([] { ShowLimits(); });
   s.SetDateDefaults(CurrentLocalDate());
   s.SettingsValid = s.ComputeSettingsValid();
   const std::string path = StartupPath();
-  if ((s.ShowSetupPage && !FileExists(path)) || !s.SettingsValid) {
+  // Limits other than the club's are never applied before the member has seen the club's.
+  if ((s.ShowSetupPage && !FileExists(path)) || !s.SettingsValid || ClubLimitsUnseen(s)) {
     PlaceOnScreen(&form, {cx - 200, cy - 200, cx + 200, cy + 200});
     Guarded([] { ShowSettingsPage("banner"); });
   }

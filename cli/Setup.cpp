@@ -33,6 +33,14 @@ std::string MissingSettings(const WorkState& s) {
   return text;
 }
 
+// Lines that belong together make one note.
+void Note(std::vector<std::string>* notes, const std::vector<std::string>& lines) {
+  if (!notes) return;
+  std::string note;
+  for (const std::string& line : lines) note += (note.empty() ? "" : " ") + line;
+  notes->push_back(note);
+}
+
 bool TemplateHasCode(const WorkState& s, const std::string& code) {
   for (int k = 0; k < s.FieldCount && k < 9; ++k) {
     const int i = s.FieldOrder[size_t(k)];
@@ -53,7 +61,8 @@ std::string RulesPathInUse(const CliOptions& options, const std::string& program
   return rules.found ? rules.path : std::string();
 }
 
-WorkState PrepareState(const CliOptions& o, const std::string& programPath) {
+WorkState PrepareState(const CliOptions& o, const std::string& programPath,
+                       std::vector<std::string>* notes) {
   WorkState s;
   s.ProgramPath = programPath;
   const RulesLookup rules = FindWindowRulesFile(programPath);
@@ -65,11 +74,22 @@ WorkState PrepareState(const CliOptions& o, const std::string& programPath) {
     RequireFile("user data file", s.UserDataPath = *o.userDataPath);
   else  // the window's own file, whichever rules file was used
     s.UserDataPath = UserDataPathFor(AppDataFolder(), rules.besideProgram());
+  std::string damage;
   try {
     ReadRulesFile(s);
-    if (!s.UserDataPath.empty()) ReadUserDataFile(s);
+    if (!s.UserDataPath.empty()) damage = ReadUserDataFile(s);
   } catch (const KvError& e) {
     throw UsageError(e.what());
+  }
+  if (!damage.empty()) Note(notes, KeepDamagedUserData(s.UserDataPath, damage));
+  // The member has not seen these club limits on the settings page: the club's are used.
+  if (!(o.width && o.height && o.size) && ClubLimitsUnseen(s)) {
+    Note(notes, {"the club's limits (" +
+                 LimitsText(s.DefaultWidthLimit, s.DefaultHeightLimit, s.DefaultSizeLimit) +
+                 ") are used, not the different ones saved in \"" + s.UserDataPath + "\" (" +
+                 LimitsText(s.WidthLimit, s.HeightLimit, s.SizeLimit) +
+                 "); --width, --height and --size choose others."});
+    UseClubLimits(s);
   }
   if (o.width) s.WidthLimit = *o.width;
   if (o.height) s.HeightLimit = *o.height;

@@ -3,6 +3,7 @@
 // written), the overrides of the command line and the date defaults, checked as the settings page
 // would check them before any picture is touched.
 #include <string>
+#include <vector>
 
 #include "cli/Options.h"
 #include "config/RulesLocation.h"
@@ -19,7 +20,10 @@ std::string RulesPathInUse(const CliOptions& options, const std::string& program
 
 // Throws UsageError for a named file that is missing or unreadable, an --out that is no folder, a
 // --set code the file-name format does not have, and settings the settings page would ask for
-// (each named: "invalid width limit", ...).
-WorkState PrepareState(const CliOptions& options, const std::string& programPath);
+// (each named: "invalid width limit", ...). Adds to notes (when given) what the user is told on
+// standard error without stopping: a damaged user data file and where it was kept, and the club's
+// limits used in place of saved ones the member has not seen them against.
+WorkState PrepareState(const CliOptions& options, const std::string& programPath,
+                       std::vector<std::string>* notes = nullptr);
 
 }  // namespace kv::cli

@@ -33,6 +33,12 @@ std::string OneLine(std::string text) {
   return text;
 }
 
+void PrintNotes(std::vector<std::string>& notes) {
+  for (const std::string& note : notes)
+    std::fprintf(stderr, "kestrovane-cli: %s\n", OneLine(note).c_str());
+  notes.clear();
+}
+
 void Out(const std::string& line) {
   std::fputs((line + "\n").c_str(), stdout);
 }
@@ -58,6 +64,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   CliOptions options;
   kv::WorkState state;
+  std::vector<std::string> notes;  // said even when the settings then turn out incomplete
   try {
     options = ParseOptions(args);
     if (options.help) {
@@ -70,8 +77,10 @@ int main(int argc, char** argv) {
     }
     const std::string programPath = ProgramPath(argc > 0 ? argv[0] : nullptr);
     if (options.printRulesPath) return PrintRulesPath(options, programPath);
-    state = PrepareState(options, programPath);
+    state = PrepareState(options, programPath, &notes);
+    PrintNotes(notes);
   } catch (const UsageError& e) {
+    PrintNotes(notes);
     std::fprintf(stderr, "kestrovane-cli: %s\nTry 'kestrovane-cli --help' for more.\n",
                  OneLine(e.what()).c_str());
     return kUsageError;

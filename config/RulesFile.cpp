@@ -2,6 +2,7 @@
 
 #include "config/TextRoutines.h"
 #include "platform/Files.h"
+#include "platform/TextDecoding.h"
 
 namespace kv {
 
@@ -119,7 +120,14 @@ void ReadRulesLines(WorkState& state, const std::vector<std::string>& lines) {
 void ReadRulesFile(WorkState& state) {
   // A folder of that name is no rules file; a named pipe or device is refused by the reader.
   if (!PathExists(state.RulesPath) || FolderExists(state.RulesPath)) return;
-  ReadRulesLines(state, ReadTextLines(state.RulesPath));
+  const TextFile file = ReadTextFile(state.RulesPath);
+  // Half-decoded rules would give wrong limits or names: none are taken, and the message says why.
+  if (!file.problem.empty())
+    throw KvError(FileMessage(state.RulesPath,
+                              file.problem +
+                                  "; no rules were read from it (a rules file is text: UTF-8, "
+                                  "UTF-16 with its byte-order mark, or Windows-1252)"));
+  ReadRulesLines(state, file.lines);
 }
 
 }  // namespace kv

@@ -13,8 +13,10 @@ namespace kv {
 // data" in any letter case ends the reading. Then derives FieldOrder and the substitution pairs.
 void ReadRulesLines(WorkState& state, const std::vector<std::string>& lines);
 
-// Reads state.RulesPath when a file exists there; a missing file changes nothing. Throws KvError
-// naming the file and the reason when it exists but cannot be read.
+// Reads state.RulesPath when a file exists there; a missing file changes nothing. UTF-8 and UTF-16
+// with a byte-order mark are read as well as UTF-8 and Windows-1252 without one. Throws KvError
+// naming the file and the reason, and applies nothing, when it exists but cannot be read or holds
+// what is no text.
 void ReadRulesFile(WorkState& state);
 
 }  // namespace kv

@@ -132,7 +132,11 @@ void ShowSettingsPage(const std::string& mode) {
   SetColor(f.Panel1, PanelColor);
   f.Panel1->show();
 
-  PlaceLabel(f.Label5, banner ? BannerIntro : DialogIntro, 20, 20, f.width() - 10, 100, clBlack);
+  // A member whose limits are not the club's is told the club's, below the introduction.
+  std::string intro = banner ? BannerIntro : DialogIntro;
+  if (LimitsDifferFromClub(state))
+    intro += std::string(LineBreak) + LineBreak + "  " + ClubLimitsLine(state);
+  PlaceLabel(f.Label5, intro, 20, 20, f.width() - 10, 100, clBlack);
 
   const TColor memberColor = MissingColor(state.MemberId.empty());
   PlaceLabel(f.Label1, state.MemberLabel, 80, 120, 220, 30, memberColor);
@@ -179,6 +183,7 @@ void ShowSettingsPage(const std::string& mode) {
     ApplySettingsEntries(state, S(f.Edit1->text()), S(f.Edit2->text()), S(f.Edit3->text()),
                          S(f.Edit4->text()), f.CheckBox1->isChecked(), f.CheckBox2->isChecked());
 
+  MarkClubLimitsSeen(state);  // however the page was closed
   state.SettingsValid = state.ComputeSettingsValid();
   if (!state.SettingsValid) {
     const int cx = ScreenWidth() / 2, cy = ScreenHeight() / 2;

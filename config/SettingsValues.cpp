@@ -1,5 +1,7 @@
 #include "config/SettingsValues.h"
 
+#include <utility>
+
 #include "config/TextRoutines.h"
 
 namespace kv {
@@ -32,6 +34,44 @@ void ApplySettingsEntries(WorkState& state, const std::string& memberText,
                           const std::string& sizeText, bool dontShowTicked, bool bestTicked) {
   ApplySettingsEntries(state, memberText, widthText, heightText, sizeText, dontShowTicked);
   state.BestQuality = bestTicked;
+}
+
+bool LimitsDifferFromClub(const WorkState& s) {
+  const std::pair<int, int> limits[] = {{s.DefaultWidthLimit, s.WidthLimit},
+                                        {s.DefaultHeightLimit, s.HeightLimit},
+                                        {s.DefaultSizeLimit, s.SizeLimit}};
+  for (const auto& [club, own] : limits)
+    if (club > 0 && own != club) return true;
+  return false;
+}
+
+bool ClubLimitsUnseen(const WorkState& s) {
+  const bool seen = s.SeenClubWidth == s.DefaultWidthLimit &&
+                    s.SeenClubHeight == s.DefaultHeightLimit &&
+                    s.SeenClubSize == s.DefaultSizeLimit;
+  return LimitsDifferFromClub(s) && !seen;
+}
+
+void MarkClubLimitsSeen(WorkState& s) {
+  s.SeenClubWidth = s.DefaultWidthLimit;
+  s.SeenClubHeight = s.DefaultHeightLimit;
+  s.SeenClubSize = s.DefaultSizeLimit;
+}
+
+void UseClubLimits(WorkState& s) {
+  if (s.DefaultWidthLimit > 0) s.WidthLimit = s.DefaultWidthLimit;
+  if (s.DefaultHeightLimit > 0) s.HeightLimit = s.DefaultHeightLimit;
+  if (s.DefaultSizeLimit > 0) s.SizeLimit = s.DefaultSizeLimit;
+}
+
+std::string LimitsText(int width, int height, int size) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels, " +
+         std::to_string(size) + " kb";
+}
+
+std::string ClubLimitsLine(const WorkState& s) {
+  return "The club's limits are " +
+         LimitsText(s.DefaultWidthLimit, s.DefaultHeightLimit, s.DefaultSizeLimit) + ".";
 }
 
 std::vector<std::string> MissingSettingsMessages(const WorkState& s) {

@@ -27,6 +27,21 @@ void ApplySettingsEntries(WorkState& state, const std::string& memberText,
                           const std::string& widthText, const std::string& heightText,
                           const std::string& sizeText, bool dontShowTicked, bool bestTicked);
 
+// The club's limits against the member's: a limit the club sets (above 0) that the member's differs
+// from. Limits the club leaves out are the member's own.
+bool LimitsDifferFromClub(const WorkState& state);
+// The member's limits differ from the club's and the member has not seen these club limits on the
+// settings page: they must not be applied unseen.
+bool ClubLimitsUnseen(const WorkState& state);
+// The settings page has shown the club's limits: remembered in the user data file.
+void MarkClubLimitsSeen(WorkState& state);
+// Each limit the club sets replaces the member's.
+void UseClubLimits(WorkState& state);
+// "1024 x 768 pixels, 200 kb" for the given limits.
+std::string LimitsText(int width, int height, int size);
+// "The club's limits are 1024 x 768 pixels, 200 kb." for the settings page.
+std::string ClubLimitsLine(const WorkState& state);
+
 // One message per missing item, in order: "invalid member id", "invalid width limit",
 // "invalid height limit", "invalid size limit". Tests for empty and 0 only, so a negative limit
 // from a file makes the settings incomplete without a message.

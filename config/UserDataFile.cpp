@@ -1,9 +1,44 @@
 #include "config/UserDataFile.h"
 
+#include <sstream>
+
+#include "config/SettingsValues.h"
 #include "config/TextRoutines.h"
 #include "platform/Files.h"
+#include "platform/TextDecoding.h"
 
 namespace kv {
+
+namespace {
+constexpr int MaxDamagedCopies = 100;
+
+// "club limits = 1024 768 200": three integers separated by blanks; anything else changes nothing.
+// Older versions find none of their keys in the line and pass over it.
+void ReadSeenClubLimits(WorkState& state, const std::string& line) {
+  std::string value;
+  if (!ReadTextSetting(value, line, "club limits =", LineEndChar)) return;
+  std::istringstream words(value);
+  std::vector<int> numbers;
+  for (std::string word; words >> word;) {
+    const std::optional<int> number = ParseInt32(word);
+    if (!number) return;
+    numbers.push_back(*number);
+  }
+  if (numbers.size() != 3) return;
+  state.SeenClubWidth = numbers[0];
+  state.SeenClubHeight = numbers[1];
+  state.SeenClubSize = numbers[2];
+}
+
+// An earlier copy of the same file needs no second one; an unreadable one counts as different.
+bool SameBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  try {
+    return FileExists(path) && ReadFileBytes(path) == bytes;
+  } catch (const KvError&) {
+    return false;
+  }
+}
+}  // namespace
 
 std::string UserDataPathFor(const std::string& appDataFolder, const std::string& rulesPath) {
   if (appDataFolder.empty()) return {};
@@ -12,9 +47,9 @@ std::string UserDataPathFor(const std::string& appDataFolder, const std::string&
   return folder + FileNamePart(rulesPath);
 }
 
-void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines) {
+bool ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    if (line == "END OF DATA" || line == "END OF USER DATA") break;
+    if (line == "END OF DATA" || line == "END OF USER DATA") return true;
     ReadTextSetting(state.MemberId, line, "member = ", LineEndChar);
     ReadIntSetting(state.WidthLimit, line, "width <=", 'p');
     ReadIntSetting(state.HeightLimit, line, "height <=", 'p');
@@ -25,13 +60,50 @@ void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines) 
     std::string best;
     if (ReadTextSetting(best, line, "best quality =", LineEndChar))
       state.BestQuality = best == "yes";
+    ReadSeenClubLimits(state, line);
   }
+  return false;
 }
 
-void ReadUserDataFile(WorkState& state) {
+std::string ReadUserDataFile(WorkState& state) {
   // Anything else at the path (a folder, a named pipe) is refused by the reader with its reason.
-  if (!PathExists(state.UserDataPath)) return;
-  ReadUserDataLines(state, ReadTextLines(state.UserDataPath));
+  if (!PathExists(state.UserDataPath)) return {};
+  const TextFile file = ReadTextFile(state.UserDataPath);
+  // A NUL alone, in a file read to its end, loses nothing: what follows it is read as ever.
+  const bool whole = ReadUserDataLines(state, file.lines) && !file.undecodable;
+  if (whole) return {};
+  return file.problem.empty() ? "it ends before its \"END OF USER DATA\" line" : file.problem;
+}
+
+std::vector<std::string> KeepDamagedUserData(const std::string& path, const std::string& reason) {
+  std::vector<std::string> lines = {"The user data file \"" + path +
+                                    "\" could not be read whole: " + reason + "."};
+  try {
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    std::string kept;
+    for (int n = 1; kept.empty() && n <= MaxDamagedCopies; ++n) {
+      const std::string name = path + ".damaged" + (n == 1 ? "" : "." + std::to_string(n));
+      if (PathExists(name)) {
+        if (SameBytes(name, bytes)) kept = name;
+        continue;
+      }
+      try {
+        WriteFileAtomic(name, bytes.data(), bytes.size(), WriteMode::NoReplace);
+        kept = name;
+      } catch (const NameTakenError&) {
+        // Another run kept one under this name meanwhile: the next name, or that one if the same.
+        if (SameBytes(name, bytes)) kept = name;
+      }
+    }
+    if (kept.empty())
+      throw KvError("every name up to \"" + path + ".damaged." + std::to_string(MaxDamagedCopies) +
+                    "\" is taken");
+    lines.push_back("A copy of it is kept as \"" + kept +
+                    "\"; check the settings, some may be missing.");
+  } catch (const KvError& e) {
+    lines.push_back(std::string("No copy of it could be kept: ") + e.what() + ".");
+  }
+  return lines;
 }
 
 std::vector<std::string> UserDataLines(const WorkState& s) {
@@ -43,6 +115,10 @@ std::vector<std::string> UserDataLines(const WorkState& s) {
   lines.push_back(std::string("show setup page = ") + (s.ShowSetupPage ? "true" : "false"));
   // Written only when chosen, so the file of a user who never chose it stays as it always was.
   if (s.BestQuality) lines.push_back("best quality = yes");
+  // Only a member who keeps limits of their own needs it: with the club's, a change of rules shows.
+  if (LimitsDifferFromClub(s) && (s.SeenClubWidth || s.SeenClubHeight || s.SeenClubSize))
+    lines.push_back("club limits = " + std::to_string(s.SeenClubWidth) + " " +
+                    std::to_string(s.SeenClubHeight) + " " + std::to_string(s.SeenClubSize));
   lines.push_back("END OF USER DATA");
   lines.push_back(" ");
   lines.push_back("FILE NAME FORMAT = " + s.FormatLabel + " : " + s.FileNameTemplate);

@@ -12,16 +12,25 @@ namespace kv {
 // The application-data folder followed by the rules file's name; empty when there is no folder.
 std::string UserDataPathFor(const std::string& appDataFolder, const std::string& rulesPath);
 
-// Applies the settings lines: "member = ", the three limits, "show setup page =" and "best quality
-// =" (exactly "yes" turns the best-quality mode on, any other value off). Reading stops at a line
-// that is exactly "END OF DATA" or "END OF USER DATA", so the format and log sections (whose
-// picture names may hold any key) are never taken as settings.
-void ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines);
+// Applies the settings lines: "member = ", the three limits, "show setup page =", "best quality ="
+// (exactly "yes" turns the best-quality mode on, any other value off) and "club limits =" (the
+// club's width, height and size limits the member last saw). Reading stops at a line that is
+// exactly "END OF DATA" or "END OF USER DATA", so the format and log sections (whose picture names
+// may hold any key) are never taken as settings. Returns whether such a line ended the reading.
+bool ReadUserDataLines(WorkState& state, const std::vector<std::string>& lines);
 
 // Reads state.UserDataPath when a file exists there; a missing file (or an empty path) changes
 // nothing. Throws KvError naming the file and the reason when it exists but cannot be read, or
 // when something else stands there (a folder, a named pipe), which the close could not replace.
-void ReadUserDataFile(WorkState& state);
+// Returns why the file could not be read whole (it ends before its "END OF USER DATA" line, or
+// pieces of it cannot be decoded), empty when it could; what could be read is applied either way.
+std::string ReadUserDataFile(WorkState& state);
+
+// A user data file that could not be read whole is kept beside itself before the close replaces
+// it: as "<path>.damaged", or ".damaged.2" and so on when that is taken, never replacing an
+// earlier copy (one with the same bytes is taken as the copy instead of making another). Returns
+// the lines that tell the user: what was wrong, and where the copy is or why none could be made.
+std::vector<std::string> KeepDamagedUserData(const std::string& path, const std::string& reason);
 
 // The eighteen entries of the file in order, the log lines included; each is written with CR LF.
 std::vector<std::string> UserDataLines(const WorkState& state);

@@ -40,6 +40,8 @@ struct WorkState {
   bool AfterSave = false;  // step 5 shows its "save again" row: the picture was just saved
   int WidthLimit = 0, HeightLimit = 0, SizeLimit = 0;
   int DefaultWidthLimit = 0, DefaultHeightLimit = 0, DefaultSizeLimit = 0;
+  // The club's limits as the member last saw them on the settings page (0 when never recorded).
+  int SeenClubWidth = 0, SeenClubHeight = 0, SeenClubSize = 0;
   std::string MemberId = "*";  // "*": the club needs none; empty: needed but missing
   std::string MemberLabel;
   bool SettingsValid = false;

@@ -18,6 +18,7 @@
 #include <system_error>
 
 #include "platform/Error.h"
+#include "platform/TextDecoding.h"
 
 namespace fs = std::filesystem;
 
@@ -319,23 +320,7 @@ std::string Windows1252ToUtf8(const std::string& text) {
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
-  std::vector<uint8_t> bytes = ReadFileBytes(path);
-  std::string text(bytes.begin(), bytes.end());
-  if (!IsValidUtf8(text)) text = Windows1252ToUtf8(text);
-  std::vector<std::string> lines;
-  std::string line;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
+  return ReadTextFile(path).lines;
 }
 
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines) {

@@ -77,12 +77,13 @@ void RemoveStaleTemporaries(const std::string& path, int maxAgeSeconds = 60);
 // place: lets a test create a competing file at that moment. Empty to clear.
 void SetCommitHookForTests(std::function<void(const std::string& path)> hook);
 
-// Lines of a text file, ended by CR LF, LF or CR. A file that is not valid UTF-8 is taken as
-// Windows-1252 and converted to UTF-8. Throws KvError when the file cannot be read.
+// Lines of a text file, ended by CR LF, LF or CR, decoded into UTF-8 as DecodeText does (UTF-8 or
+// UTF-16 with a byte-order mark, UTF-8, else Windows-1252); ReadTextFile also tells what could not
+// be decoded. Throws KvError when the file cannot be read.
 std::vector<std::string> ReadTextLines(const std::string& path);
 // Each line followed by CR LF, written atomically (see WriteFileAtomic).
 void WriteTextLines(const std::string& path, const std::vector<std::string>& lines);
-// Text conversion used by ReadTextLines.
+// Text conversions used by DecodeText.
 bool IsValidUtf8(const std::string& text);
 std::string Windows1252ToUtf8(const std::string& text);
 

@@ -93,7 +93,10 @@ TEST_F(CliTest, UserDataFilesSupplyMemberAndLimits) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.OutLines(), std::vector<std::string>{Path("999_01_p.jpg")});
 
-  const std::string other = WriteLines("other.txt", {"member = 555", "width <= 20 pixels"});
+  // The member saw the club's limits on the settings page and chose a width of their own.
+  const std::string other = WriteLines(
+      "other.txt",
+      {"member = 555", "width <= 20 pixels", "club limits = 120 90 30", "END OF USER DATA"});
   r = Run({"--rules", rules_, "--user-data", other, "--set", "#N=02", "--log", picture});
   ASSERT_EQ(r.status, 0) << r.err;
   // The 20-pixel width limit comes from the file, so the 40-pixel picture exceeds it.

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "TestFolder.h"
+#include "Utf16Text.h"
 #include "config/RulesFile.h"
 #include "platform/Error.h"
 
@@ -311,6 +312,62 @@ TEST_F(RulesFileOnDisk, ReadsCrLfAndWindows1252) {
   EXPECT_EQ(state_.HeightLimit, 1050);
   EXPECT_EQ(state_.SizeLimit, 0);
   EXPECT_EQ(state_.MemberLabel, "Num\xC3\xA9ro");
+}
+
+// The same rules saved by an editor in each of its encodings. The field line comes first, so a
+// byte-order mark left in front of its "#" would lose the member field, and "end of data" must
+// still be a line of its own.
+TEST_F(RulesFileOnDisk, EncodingsWithAByteOrderMarkReadTheSame) {
+  const std::string rules =
+      "#M = Num\u00E9ro : #member\r\nwidth <= 1024 pixels\r\nheight <= 768 pixels\r\n"
+      "file size <= 200 kb\r\nEND OF DATA\r\nwidth <= 9 pixels\r\n";
+  const std::u16string rules16 =
+      u"#M = Num\u00E9ro : #member\r\nwidth <= 1024 pixels\r\nheight <= 768 pixels\r\n"
+      u"file size <= 200 kb\r\nEND OF DATA\r\nwidth <= 9 pixels\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"UTF-8", rules},
+      {"UTF-8 with mark", "\xEF\xBB\xBF" + rules},
+      {"UTF-16 LE", test::Utf16Bytes(rules16, false)},
+      {"UTF-16 BE", test::Utf16Bytes(rules16, true)},
+  };
+  for (const auto& [name, bytes] : cases) {
+    state_ = WorkState();
+    state_.RulesPath = (dir_ / "kestrovane.txt").string();
+    Write(bytes);
+    ReadRulesFile(state_);
+    EXPECT_EQ(state_.WidthLimit, 1024) << name;
+    EXPECT_EQ(state_.HeightLimit, 768) << name;
+    EXPECT_EQ(state_.DefaultSizeLimit, 200) << name;
+    EXPECT_EQ(state_.FieldCodes[0], "#M") << name;
+    EXPECT_EQ(state_.MemberLabel, "Num\xC3\xA9ro") << name;
+    EXPECT_EQ(state_.MemberId, "") << name;
+  }
+}
+
+// Rules that cannot be decoded are not half read: the message names the file and the encoding,
+// and no limit or field is taken from it.
+TEST_F(RulesFileOnDisk, UndecodableRulesAreRefusedWithTheReason) {
+  const std::pair<std::string, const char*> cases[] = {
+      {test::Utf16Bytes("width <= 800 pixels\r\n", false) + "w", "middle of a UTF-16 character"},
+      {test::Utf16Bytes("width <= 800 pixels\r\n", false, false), "byte-order mark"},
+      {"\xEF\xBB\xBFwidth <= 800 pixels\r\n#M = Num\xE9ro : #member\r\n", "not UTF-8"},
+  };
+  for (const auto& [bytes, reasonPart] : cases) {
+    state_ = WorkState();
+    state_.RulesPath = (dir_ / "kestrovane.txt").string();
+    Write(bytes);
+    try {
+      ReadRulesFile(state_);
+      ADD_FAILURE() << "no error for " << reasonPart;
+    } catch (const KvError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind("\"" + state_.RulesPath + "\": ", 0), 0u) << message;
+      EXPECT_NE(message.find(reasonPart), std::string::npos) << message;
+      EXPECT_NE(message.find("UTF-16 with its byte-order mark"), std::string::npos) << message;
+    }
+    EXPECT_EQ(state_.WidthLimit, 0) << reasonPart;
+    EXPECT_EQ(state_.FieldCount, 0) << reasonPart;
+  }
 }
 
 TEST_F(RulesFileOnDisk, MissingFileChangesNothing) {

@@ -100,5 +100,64 @@ TEST(SettingsValuesTest, EnterAppliesTheEntries) {
   EXPECT_EQ(noMember.MemberId, "*");
 }
 
+// Only the limits a club sets count against the member's; a club without limits (no rules file)
+// leaves the member's own. Seeing the club's limits settles the difference until they change.
+TEST(SettingsValuesTest, ClubLimitsAgainstTheMembers) {
+  struct Case {
+    const char* name;
+    int club[3], own[3], seen[3];
+    bool differ, unseen;
+    int used[3];  // after UseClubLimits
+  } cases[] = {
+      {"the club's", {800, 600, 250}, {800, 600, 250}, {0, 0, 0}, false, false, {800, 600, 250}},
+      {"size only", {800, 600, 250}, {800, 600, 300}, {0, 0, 0}, true, true, {800, 600, 250}},
+      {"seen", {800, 600, 250}, {1024, 768, 300}, {800, 600, 250}, true, false, {800, 600, 250}},
+      {"an older club's seen",
+       {800, 600, 250},
+       {1024, 768, 300},
+       {800, 600, 200},
+       true,
+       true,
+       {800, 600, 250}},
+      {"no club limits", {0, 0, 0}, {1024, 768, 300}, {0, 0, 0}, false, false, {1024, 768, 300}},
+      {"club sets width only",
+       {800, 0, 0},
+       {800, 768, 300},
+       {0, 0, 0},
+       false,
+       false,
+       {800, 768, 300}},
+      {"club sets width only, own differs",
+       {800, 0, 0},
+       {640, 768, 300},
+       {0, 0, 0},
+       true,
+       true,
+       {800, 768, 300}},
+  };
+  for (const Case& c : cases) {
+    WorkState s = WithValues("1", c.own[0], c.own[1], c.own[2]);
+    s.DefaultWidthLimit = c.club[0];
+    s.DefaultHeightLimit = c.club[1];
+    s.DefaultSizeLimit = c.club[2];
+    s.SeenClubWidth = c.seen[0];
+    s.SeenClubHeight = c.seen[1];
+    s.SeenClubSize = c.seen[2];
+    EXPECT_EQ(LimitsDifferFromClub(s), c.differ) << c.name;
+    EXPECT_EQ(ClubLimitsUnseen(s), c.unseen) << c.name;
+    MarkClubLimitsSeen(s);
+    EXPECT_FALSE(ClubLimitsUnseen(s)) << c.name;
+    UseClubLimits(s);
+    EXPECT_EQ(s.WidthLimit, c.used[0]) << c.name;
+    EXPECT_EQ(s.HeightLimit, c.used[1]) << c.name;
+    EXPECT_EQ(s.SizeLimit, c.used[2]) << c.name;
+  }
+  WorkState s;
+  s.DefaultWidthLimit = 1024;
+  s.DefaultHeightLimit = 768;
+  s.DefaultSizeLimit = 200;
+  EXPECT_EQ(ClubLimitsLine(s), "The club's limits are 1024 x 768 pixels, 200 kb.");
+}
+
 }  // namespace
 }  // namespace kv

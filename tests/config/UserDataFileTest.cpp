@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include "TestFolder.h"
+#include "Utf16Text.h"
 #include "config/RulesFile.h"
+#include "config/SettingsValues.h"
 #include "config/UserDataFile.h"
 #include "platform/Error.h"
 #include "platform/Files.h"
@@ -290,6 +292,172 @@ TEST_F(UserDataTest, HandMadeWindows1252FileIsConverted) {
   WriteUserDataFile(s);
   EXPECT_NE(Bytes(s.UserDataPath).find("member = Jos\xC3\xA9\r\n"), std::string::npos)
       << "written back as UTF-8";
+}
+
+// A file read to its end line is whole in any encoding an editor saves; one that stops before it
+// or holds what is no text is not, and says why. What can be read is applied either way.
+TEST_F(UserDataTest, FilesNotReadWholeSayWhy) {
+  const std::string whole =
+      "KESTROVANE DATA\r\nmember = 1234\r\nwidth <= 1400 pixels\r\nEND OF USER DATA\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reasonPart;  // empty: read whole
+    std::string member;      // as read
+    int width;
+  } cases[] = {
+      {"whole", whole, "", "1234", 1400},
+      {"whole, hand-made end", "member = 1234\nwidth <= 1400 p\nEND OF DATA\n", "", "1234", 1400},
+      {"whole, UTF-8 with mark", "\xEF\xBB\xBF" + whole, "", "1234", 1400},
+      {"whole, UTF-16 LE", test::Utf16Bytes(whole, false), "", "1234", 1400},
+      {"whole, UTF-16 BE", test::Utf16Bytes(whole, true), "", "1234", 1400},
+      {"whole, a NUL in a line", std::string("member = 12\0 34\r\nEND OF USER DATA\r\n", 33), "",
+       std::string("12\0 34", 6), 0},
+      {"cut short", whole.substr(0, 40), "before its \"END OF USER DATA\" line", "1234", 0},
+      {"empty", "", "before its \"END OF USER DATA\" line", "*", 0},
+      {"UTF-16 cut in a character", test::Utf16Bytes(whole, false).substr(0, 67),
+       "middle of a UTF-16 character", "1234", 0},
+      {"UTF-16 without its mark", test::Utf16Bytes(whole, false, false), "NUL bytes", "*", 0},
+      {"binary",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0\0\0member",
+                   17),
+       "NUL bytes", "*", 0},
+  };
+  for (const Case& c : cases) {
+    WorkState s;
+    s.UserDataPath = Path("kestrovane.txt");
+    std::ofstream(s.UserDataPath, std::ios::binary) << c.bytes;
+    const std::string reason = ReadUserDataFile(s);
+    if (*c.reasonPart == 0) {
+      EXPECT_EQ(reason, "") << c.name;
+    } else {
+      EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << c.name << ": " << reason;
+    }
+    EXPECT_EQ(s.MemberId, c.member) << c.name;
+    EXPECT_EQ(s.WidthLimit, c.width) << c.name;
+  }
+}
+
+// The copy of a damaged file never replaces an earlier copy: a different earlier one moves the new
+// copy to the next free name, an identical one is the copy already (the command-line maker reads
+// the file at every run and never rewrites it).
+TEST_F(UserDataTest, DamagedFileIsKeptUnderAFreeName) {
+  const std::string path = Path("kestrovane.txt");
+  const std::string damaged = "KESTROVANE DATA\r\nmember = 12";
+  std::ofstream(path, std::ios::binary) << damaged;
+  std::ofstream(path + ".damaged", std::ios::binary) << "an earlier one";
+  std::filesystem::create_directory(path + ".damaged.2");  // not a file: passed over
+
+  Lines told = KeepDamagedUserData(path, "it ends before its \"END OF USER DATA\" line");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0], "The user data file \"" + path +
+                         "\" could not be read whole: it ends before its \"END OF USER DATA\" "
+                         "line.");
+  EXPECT_EQ(told[1], "A copy of it is kept as \"" + path +
+                         ".damaged.3\"; check the settings, some may be missing.");
+  EXPECT_EQ(Bytes(path + ".damaged"), "an earlier one");
+  EXPECT_EQ(Bytes(path + ".damaged.3"), damaged);
+  EXPECT_EQ(Bytes(path), damaged) << "the file itself is left for the close to replace";
+
+  EXPECT_EQ(KeepDamagedUserData(path, "again")[1], told[1]) << "the same damage is kept once";
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged.4"));
+
+  std::ofstream(path, std::ios::binary) << "other damage";
+  told = KeepDamagedUserData(path, "x");
+  EXPECT_NE(told[1].find("\"" + path + ".damaged.4\""), std::string::npos) << told[1];
+  EXPECT_EQ(Bytes(path + ".damaged.3"), damaged);
+  EXPECT_EQ(Bytes(path + ".damaged.4"), "other damage");
+}
+
+TEST_F(UserDataTest, DamagedFileThatCannotBeCopiedIsStillReported) {
+  // A file size limit fails the copy as a full disk would, even for root.
+  const std::string path = Path("kestrovane.txt");
+  std::ofstream(path, std::ios::binary) << "member = 12" << std::string(8000, 'x');
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Lines told = KeepDamagedUserData(path, "it ends too soon");
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1].rfind("No copy of it could be kept: \"" + path + ".damaged\": ", 0), 0u)
+      << told[1];
+  EXPECT_NE(told[1].find("file size limit"), std::string::npos) << told[1];
+  EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
+}
+
+// The club's limits the member last saw are kept only while the member's own limits differ from
+// the club's: a member on the club's limits needs no record, since any change of rules shows.
+TEST_F(UserDataTest, SeenClubLimitsAreKeptWhileTheMemberKeepsOtherLimits) {
+  struct Case {
+    const char* name;
+    int width;         // the member's; the club's are 800 x 600, 250 kb
+    int seenWidth;     // 0: never seen
+    const char* line;  // expected, or nothing
+  } cases[] = {
+      {"own limits, seen", 1024, 800, "club limits = 800 600 250"},
+      {"own limits, an older club's seen", 1024, 700, "club limits = 700 600 250"},
+      {"own limits, never seen", 1024, 0, nullptr},
+      {"the club's limits", 800, 800, nullptr},
+  };
+  for (const Case& c : cases) {
+    WorkState w = Configured();
+    w.UserDataPath = Path("kestrovane.txt");
+    w.WidthLimit = c.width;
+    w.HeightLimit = 600;
+    w.SizeLimit = 250;
+    if (c.seenWidth) {
+      MarkClubLimitsSeen(w);
+      w.SeenClubWidth = c.seenWidth;
+    }
+    WriteUserDataFile(w);
+    const Lines written = ReadTextLines(w.UserDataPath);
+    const auto at = std::find_if(written.begin(), written.end(), [](const std::string& l) {
+      return l.rfind("club limits", 0) == 0;
+    });
+    if (!c.line) {
+      EXPECT_EQ(at, written.end()) << c.name;
+      continue;
+    }
+    ASSERT_NE(at, written.end()) << c.name;
+    EXPECT_EQ(*at, c.line) << c.name;
+    EXPECT_EQ(*(at + 1), "END OF USER DATA") << c.name;
+    WorkState r = Configured();
+    r.UserDataPath = w.UserDataPath;
+    EXPECT_EQ(ReadUserDataFile(r), "");
+    EXPECT_EQ(r.SeenClubWidth, c.seenWidth) << c.name;
+    EXPECT_EQ(r.SeenClubHeight, 600) << c.name;
+    EXPECT_EQ(r.SeenClubSize, 250) << c.name;
+    EXPECT_EQ(ClubLimitsUnseen(r), c.seenWidth != 800) << c.name;
+  }
+}
+
+TEST_F(UserDataTest, ClubLimitsLineTakesThreeNumbersAndNothingElse) {
+  struct Case {
+    const char* line;
+    int width, height, size;  // seen after reading; 0 0 0 unchanged
+  } cases[] = {
+      {"club limits = 1024 768 200", 1024, 768, 200},
+      {"Club Limits =1024  768\t200 ", 1024, 768, 200},
+      {"club limits = 1024 768", 0, 0, 0},
+      {"club limits = 1024 768 200 5", 0, 0, 0},
+      {"club limits = 1024 x 768", 0, 0, 0},
+      {"club limits = ", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    WorkState s;
+    ReadUserDataLines(s, {c.line});
+    EXPECT_EQ(s.SeenClubWidth, c.width) << c.line;
+    EXPECT_EQ(s.SeenClubHeight, c.height) << c.line;
+    EXPECT_EQ(s.SeenClubSize, c.size) << c.line;
+    EXPECT_EQ(s.WidthLimit, 0) << "no other key in the line: " << c.line;
+    EXPECT_EQ(s.SizeLimit, 0) << c.line;
+    EXPECT_EQ(s.MemberId, "*") << c.line;
+  }
 }
 
 TEST_F(UserDataTest, MissingFileOrNoFolderChangesNothing) {

@@ -33,9 +33,10 @@ TEST_F(Startup, WithoutAnyFileTheSettingsPageAsksInA400Window) {
 
 TEST_F(Startup, RulesAndUserDataFilesAreRead) {
   WriteText(rulesPath, std::string(kCompleteRules) + "");
-  WriteText(
-      userDataPath,
-      "KESTROVANE DATA\r\nwidth <= 640 pixels\r\nshow setup page = false\r\nEND OF USER DATA\r\n");
+  // The member has seen the club's limits on the settings page and kept a width of their own.
+  WriteText(userDataPath,
+            "KESTROVANE DATA\r\nwidth <= 640 pixels\r\nshow setup page = false\r\n"
+            "club limits = 400 300 200\r\nEND OF USER DATA\r\n");
   Start();
   EXPECT_EQ(State().WidthLimit, 640) << "the user's own limit wins";
   EXPECT_EQ(State().DefaultWidthLimit, 400);
