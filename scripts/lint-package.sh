@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the Debian package `make package` built with lintian, Debian's own package checker: any
 # error or warning fails, so the ones mended stay mended. Information tags are printed, not
 # counted (see the README's "Installing" section for those that remain).
