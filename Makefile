@@ -1,10 +1,10 @@
 # Two entry points: `make run` builds and starts the program, `make test` builds and runs every test.
-# `make package` builds the Debian package.
+# `make package` builds the Debian package; `make package-check` also checks it with lintian.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SOURCES = $(shell git ls-files '*.cpp' '*.h' '*.inc')
 
-.PHONY: deps configure build run test bench package clean format format-check
+.PHONY: deps configure build run test bench package package-check clean format format-check
 
 deps:
 	@scripts/install-deps.sh
@@ -24,6 +24,9 @@ test: build
 # A Debian package of the installed program in $(BUILD): kestrovane_<version>_<arch>.deb.
 package: build
 	@cd $(BUILD) && cpack
+
+package-check: package
+	@scripts/lint-package.sh $(BUILD)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do "$$b"; done

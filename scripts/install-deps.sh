@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need, when any is missing.
-# With the argument "ci", also what .ci/run's gates need: clang with libFuzzer and clang-format.
+# With the argument "ci", also what .ci/run's gates need: clang with libFuzzer, clang-format, and
+# lintian for the Debian package.
 set -euo pipefail
 packages=(qt6-base-dev libjpeg62-turbo-dev liblcms2-dev libgtest-dev libbenchmark-dev ninja-build cmake g++ make
           fonts-liberation fonts-dejavu-core
           xvfb xauth x11-utils  # the window-title test reads captions on a virtual X screen
-          # checking the installed menu entry and AppStream description; building the package
-          desktop-file-utils appstream dpkg-dev file)
+          # checking the installed menu entry, AppStream description, manual pages and changelog;
+          # building the package
+          desktop-file-utils appstream man-db dpkg-dev file)
 if [ "${1:-}" = ci ]; then
-  packages+=(clang libclang-rt-14-dev clang-format git)
+  packages+=(clang libclang-rt-14-dev clang-format git lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do
