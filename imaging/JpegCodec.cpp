@@ -381,10 +381,11 @@ class JpegDecoder {
 
   int Width() const { return int(s_->cinfo.output_width); }
   int Height() const { return int(s_->cinfo.output_height); }
-  int NextRow() const { return int(s_->cinfo.output_scanline); }
+  int NextRow() const { return int(s_->cinfo.output_scanline) + pendingSkip_; }
 
   // Decodes the next count rows (count <= rows left) into blue-green-red rows.
   void Read(uint8_t* const* rows, int count) {
+    ApplySkip();
     if (!s_->ink) {
       if (!ReadRaw(*s_, const_cast<JSAMPROW*>(rows), count)) Fail();
       if (transform_)
@@ -402,20 +403,37 @@ class JpegDecoder {
     if (NextRow() == Height()) Finish();
   }
 
+  // Skips are gathered and made in one call before the next read: libjpeg-turbo 2.1's
+  // jpeg_skip_scanlines, called again right after a skip that stopped within an iMCU row, gives
+  // the rows of an iMCU row earlier from then on. The last row is always decoded: a skip to the
+  // end only marks the end reached, reading none of the rest, so that a damaged or cut end would
+  // pass unseen.
   void Skip(int count) {
     count = std::min(count, Height() - NextRow());
     if (count <= 0) return;
+    std::vector<uint8_t> row;
+    uint8_t* rows[1] = {nullptr};
     if (!exactSkip_) {
-      std::vector<uint8_t> row(size_t(Width()) * 3);
-      uint8_t* rows[1] = {row.data()};
+      row.resize(size_t(Width()) * 3);
+      rows[0] = row.data();
       for (int i = 0; i < count; ++i) Read(rows, 1);
       return;
     }
-    if (!SkipRaw(*s_, count)) Fail();
-    if (NextRow() == Height()) Finish();
+    pendingSkip_ += count;
+    if (NextRow() < Height()) return;
+    --pendingSkip_;
+    row.resize(size_t(Width()) * 3);
+    rows[0] = row.data();
+    Read(rows, 1);
   }
 
  private:
+  void ApplySkip() {
+    if (pendingSkip_ == 0) return;
+    const int count = pendingSkip_;
+    pendingSkip_ = 0;
+    if (!SkipRaw(*s_, count)) Fail();
+  }
   // Reads up to the end marker: a file that ends before it is refused like any other truncation.
   void Finish() {
     if (!FinishRaw(*s_)) Fail();
@@ -441,6 +459,7 @@ class JpegDecoder {
   SourceMetadata metadata_;
   std::unique_ptr<SrgbTransform> transform_;
   bool exactSkip_ = true;
+  int pendingSkip_ = 0;  // rows passed over but not yet skipped in libjpeg
 };
 
 LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {

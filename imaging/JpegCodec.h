@@ -101,6 +101,7 @@ class JpegRowReader {
   // Passes over count rows (clamped to the rows left) without colour conversion, through
   // libjpeg-turbo's jpeg_skip_scanlines: the quick way to the top of a crop and past the rows a
   // fit never reads. (For the samplings whose rows that would change, the rows are decoded.)
+  // Passing over the last row still reads the file to its end, with the same checks as reading.
   void SkipRows(int count);
 
  private:

@@ -120,6 +120,7 @@ Bytes MakeJpeg(const JpegSpec& recipe) {
   c.in_color_space = comps == 3 ? JCS_RGB : comps == 1 ? JCS_GRAYSCALE : JCS_CMYK;
   jpeg_set_defaults(&c);
   if (recipe.kind == JpegKind::kYcck) jpeg_set_colorspace(&c, JCS_YCCK);
+  if (recipe.storedRgb) jpeg_set_colorspace(&c, JCS_RGB);
   if (comps == 4 && !recipe.adobeMarker) c.write_Adobe_marker = FALSE;
   jpeg_set_quality(&c, recipe.quality, TRUE);
   if (recipe.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;

@@ -40,6 +40,7 @@ struct JpegSpec {
   bool optimizedHuffman = false;  // tables made for this picture, as cameras and editors write
   bool fullChroma = false;        // 1x1 sampling instead of libjpeg's default 2x2 for colour
   int lumaH = 0, lumaV = 0;       // other sampling factors of the first component, when above 0
+  bool storedRgb = false;         // colour stored as RGB rather than YCbCr
   int restartRows = 0;
   int quality = 90;
   // Writes the stored samples of pixel (x, y): 3 (RGB), 1 (grey) or 4 (CMYK as stored).

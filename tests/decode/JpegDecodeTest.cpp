@@ -314,6 +314,72 @@ INSTANTIATE_TEST_SUITE_P(All, RowReaderKinds,
                                            Coding{"Arithmetic", 50, 70, false, true, false, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct Sampling {
+  const char* name;
+  JpegKind kind;
+  int lumaH, lumaV;  // 0: libjpeg's default (2x2 for colour)
+  bool fullChroma = false, storedRgb = false;
+};
+
+void PrintTo(const Sampling& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class SkipSamplings : public TempFolder, public ::testing::WithParamInterface<Sampling> {};
+
+// A crop's top is skipped to, and then the rows a fit never reads: two skips in a row, the first
+// ending anywhere within an iMCU row.
+TEST_P(SkipSamplings, TwoSkipsInARowGiveTheRowsOfLoadPicture) {
+  const Sampling& p = GetParam();
+  JpegSpec recipe = Photo(37, 80);
+  recipe.kind = p.kind;
+  recipe.lumaH = p.lumaH;
+  recipe.lumaV = p.lumaV;
+  recipe.fullChroma = p.fullChroma;
+  recipe.storedRgb = p.storedRgb;
+  if (p.kind != JpegKind::kColour && p.kind != JpegKind::kGrey)
+    recipe.sample = [](int x, int y, uint8_t* cmyk) {
+      PhotoLikeSample(x, y, cmyk);
+      cmyk[3] = uint8_t(x * 5 + y);
+    };
+  else if (p.kind == JpegKind::kGrey)
+    recipe.sample = [](int x, int y, uint8_t* grey) {
+      uint8_t rgb[3];
+      PhotoLikeSample(x, y, rgb);
+      grey[0] = rgb[1];
+    };
+  const Bytes jpeg = MakeJpeg(recipe);
+  ASSERT_FALSE(jpeg.empty());
+  const std::string path = Write("s.jpg", jpeg);
+  const Bitmap whole = LoadPicture(path);
+  std::vector<uint8_t> row(size_t(whole.Width()) * 3);
+  for (int first = 1; first <= 16; ++first)
+    for (int second : {1, 3, 8, 21}) {
+      JpegRowReader reader(path);
+      reader.SkipRows(first);
+      reader.SkipRows(second);
+      for (int y = first + second; y < first + second + 20; ++y) {
+        ASSERT_EQ(reader.NextRow(), y);
+        reader.ReadRow(row.data());
+        ASSERT_EQ(
+            0, std::memcmp(row.data(), whole.Data() + size_t(y) * whole.BytesPerLine(), row.size()))
+            << "skips " << first << " and " << second << ", row " << y;
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SkipSamplings,
+                         ::testing::Values(Sampling{"H1V1", JpegKind::kColour, 0, 0, true},
+                                           Sampling{"H2V1", JpegKind::kColour, 2, 1},
+                                           Sampling{"H2V2", JpegKind::kColour, 0, 0},
+                                           Sampling{"H1V2", JpegKind::kColour, 1, 2},
+                                           Sampling{"H4V1", JpegKind::kColour, 4, 1},
+                                           Sampling{"Grey", JpegKind::kGrey, 0, 0},
+                                           Sampling{"Cmyk", JpegKind::kCmyk, 0, 0},
+                                           Sampling{"Ycck", JpegKind::kYcck, 2, 2},
+                                           Sampling{"Rgb", JpegKind::kColour, 0, 0, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(JpegEncode, RoundTripThroughTheDecoderStaysClose) {
   Bitmap b(40, 30);
   for (int y = 0; y < 30; ++y)
