@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "imaging/JpegMarkers.h"
+#include "imaging/JpegSource.h"
 #include "imaging/PictureFile.h"
 #include "platform/Error.h"
 
@@ -195,26 +196,29 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const TunedEncoding* tuned,
 
 // ---- Decoding ----
 
-// A few stray bytes just before the end marker are common in camera files and harm no pixel.
-constexpr int kToleratedBytesBeforeEnd = 16;
-
 // Warnings come through emit_message (level -1). On damaged data libjpeg only warns ("Premature
 // end of JPEG file", "Corrupt JPEG data: bad Huffman code", ...) and goes on, filling the picture
 // with grey, stripes or noise: for us every such warning is fatal, since the entry would not be the
-// photograph. Warnings about metadata (an unknown JFIF version or Adobe transform, a bad ICC
-// marker) leave the pixels alone and are tolerated.
+// photograph. So is a progressive scan that refines what no earlier scan gave (a scan lost: libjpeg
+// decodes from nothing). Bytes before the end marker are tolerated only when they are zeros, the
+// padding cameras write; anything else there is picture data the decoder never used. Warnings
+// about metadata (an unknown JFIF version or Adobe transform, a bad ICC marker) leave the pixels
+// alone and are tolerated.
 void EmitMessage(j_common_ptr cinfo, int msgLevel) {
   if (msgLevel >= 0) return;  // trace messages
   const jpeg_error_mgr& err = *cinfo->err;
   switch (err.msg_code) {
     case JWRN_EXTRANEOUS_DATA:
-      if (err.msg_parm.i[1] == 0xD9 && err.msg_parm.i[0] <= kToleratedBytesBeforeEnd) break;
+      if (err.msg_parm.i[1] == 0xD9 &&
+          PassedOverOnlyZeros(reinterpret_cast<j_decompress_ptr>(cinfo), err.msg_parm.i[0]))
+        break;
       ErrorExit(cinfo);
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
       ErrorExit(cinfo);
     default:
       break;
@@ -252,6 +256,7 @@ bool HasZeroQuantisation(const jpeg_decompress_struct& cinfo, char* message) {
 struct DecodeState {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
+  JpegSource source;
   bool ink = false;            // CMYK or YCCK: libjpeg delivers CMYK, converted here
   bool adobeInverted = false;  // Adobe writes 255 - ink
   bool grey = false;
@@ -273,10 +278,7 @@ struct DecodeState {
 bool OpenRaw(DecodeState& s, std::FILE* file, const uint8_t* data, size_t size) {
   if (setjmp(s.err.jump)) return false;
   jpeg_create_decompress(&s.cinfo);
-  if (file)
-    jpeg_stdio_src(&s.cinfo, file);
-  else
-    jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
+  UseJpegSource(&s.cinfo, s.source, file, data, size);
   // EXIF and colour profile whole; of IPTC and comments only whether they are there.
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
@@ -527,8 +529,8 @@ struct JpegRowReader::State {
   FilePtr file;  // declared first: closed after the decoder is gone
   JpegDecoder decoder;
   bool failed = false;
-  explicit State(FilePtr f)
-      : file(std::move(f)), decoder(file.get(), nullptr, 0, kMaxPicturePixels) {}
+  State(FilePtr f, int64_t maxPixels)
+      : file(std::move(f)), decoder(file.get(), nullptr, 0, maxPixels) {}
 };
 
 namespace {
@@ -550,9 +552,11 @@ void ReaderStep(const std::string& path, bool* failed, Step step) {
 }
 }  // namespace
 
-JpegRowReader::JpegRowReader(const std::string& path) : path_(path) {
+JpegRowReader::JpegRowReader(const std::string& path) : JpegRowReader(path, kMaxPicturePixels) {}
+
+JpegRowReader::JpegRowReader(const std::string& path, int64_t maxPixels) : path_(path) {
   ReaderStep(path_, nullptr,
-             [&] { state_ = std::make_unique<State>(OpenPictureFile(path_, "JPEG")); });
+             [&] { state_ = std::make_unique<State>(OpenPictureFile(path_, "JPEG"), maxPixels); });
 }
 
 JpegRowReader::~JpegRowReader() = default;

@@ -86,6 +86,8 @@ LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels);
 class JpegRowReader {
  public:
   explicit JpegRowReader(const std::string& path);
+  // Same, with another cap on the pixels than the program's.
+  JpegRowReader(const std::string& path, int64_t maxPixels);
   ~JpegRowReader();
   JpegRowReader(const JpegRowReader&) = delete;
   JpegRowReader& operator=(const JpegRowReader&) = delete;

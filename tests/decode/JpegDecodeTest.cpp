@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DamagedJpegs.h"
 #include "TempFolder.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
@@ -151,14 +152,20 @@ INSTANTIATE_TEST_SUITE_P(All, InkJpegs,
                                            InkCase{"YcckAdobe", JpegKind::kYcck, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TempFolder, AFewStrayBytesBeforeTheEndMarkerAreTolerated) {
-  // Common in camera files and harmless to the pixels; anywhere else stray bytes are refused.
-  for (const size_t count : {1, 16}) {
-    const Bytes clean = MakeJpeg(Photo(40, 24));
-    const Bytes junk = WithBytesBefore(clean, 0xD9, count);
-    ASSERT_EQ(junk.size(), clean.size() + count);
-    ExpectSameAsLibjpeg(LoadPicture(Write("junk.jpg", junk)), clean);
-  }
+TEST_F(TempFolder, PaddingBeforeTheEndMarkerIsTolerated) {
+  // Cameras fill files to a size with zeros or 0xFF; such padding holds no picture data.
+  const Bytes clean = MakeJpeg(Photo(40, 24));
+  for (const uint8_t value : {0x00, 0xFF})
+    for (const size_t count : {1, 16, 600}) {
+      const Bytes padded = WithBytesBefore(clean, 0xD9, count, value);
+      ASSERT_EQ(padded.size(), clean.size() + count);
+      const std::string path = Write("padded.jpg", padded);
+      ExpectSameAsLibjpeg(LoadPicture(path), clean);
+      ExpectSameAsLibjpeg(DecodeJpeg(padded.data(), padded.size(), kMaxPicturePixels), clean);
+      JpegRowReader reader(path);
+      reader.SkipRows(reader.Height());
+      EXPECT_EQ(reader.NextRow(), reader.Height());
+    }
 }
 
 // ---- Refused JPEG files ----
@@ -187,6 +194,13 @@ Bytes WithSize(Bytes b, int w, int h) {
   b[at + 2] = uint8_t(w >> 8);
   b[at + 3] = uint8_t(w);
   return b;
+}
+
+Bytes WithoutFirstScan(const Bytes& b) {
+  const ScanSpan scan = ScanSpans(b).front();
+  Bytes out(b.begin(), b.begin() + long(scan.begin));
+  out.insert(out.end(), b.begin() + long(scan.end), b.end());
+  return out;
 }
 
 std::vector<BadJpeg> BadJpegs() {
@@ -230,6 +244,15 @@ std::vector<BadJpeg> BadJpegs() {
        "Corrupt JPEG data: quantisation table 0 holds a step of 0"},
       {"StrayBytesBeforeAMarker", WithBytesBefore(base, 0xDB, 4),
        "Corrupt JPEG data: 4 extraneous bytes before marker 0xdb"},
+      // Bytes other than padding that the decoder left before the end are picture data, however
+      // few of them.
+      {"SixteenStrayBytesBeforeTheEnd", WithBytesBefore(base, 0xD9, 16),
+       "Corrupt JPEG data: 10 extraneous bytes before marker 0xd9"},  // 6 read ahead as data
+      {"HalfTheDeclaredHeight", WithSize(base, 64, 32),
+       "Corrupt JPEG data: 523 extraneous bytes before marker 0xd9"},
+      // libjpeg decodes the AC scans onto a grey picture and only warns.
+      {"ProgressiveWithoutItsDcScan", WithoutFirstScan(progressive),
+       "Inconsistent progression sequence for component 0 coefficient 0"},
       {"ManyStrayBytesBeforeTheEnd", WithBytesBefore(base, 0xD9, 4000),
        "Corrupt JPEG data: 3994 extraneous bytes before marker 0xd9"},  // 6 read ahead as data
   };
