@@ -73,8 +73,9 @@ std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& 
 // arithmetic codes, lost restart markers, a progressive scan refining what no scan gave,
 // extraneous bytes (zero padding just before the end marker excepted), and a quantisation step of
 // 0. A picture above maxPixels is refused before anything is allocated. Throws KvError with the
-// reason alone (libjpeg's own message, or the size guard's); the caller adds the file. A colour profile that is not sRGB converts the pixels to sRGB
-// (ExamineMarkers); the EXIF orientation is read but not applied.
+// reason alone (libjpeg's own message, or the size guard's); the caller adds the file. A colour
+// profile that is not sRGB converts the pixels to sRGB (ExamineMarkers); the EXIF orientation is
+// read but not applied.
 Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels);
 // Same, reading from an open file from its current position, with what the file carried.
 LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels);
