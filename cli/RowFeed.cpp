@@ -41,14 +41,9 @@ int FillBatch(JpegRowReader& reader, int y, int end, const std::function<bool(in
   return y;
 }
 
-// The end of the file: passed over up to its last row, which is decoded (skipping to the very
-// end would not read the rest of the data; libjpeg-turbo only marks the end reached).
-void ReadRest(JpegRowReader& reader, std::vector<uint8_t>& row) {
-  const int rest = reader.Height() - reader.NextRow();
-  if (rest <= 0) return;
-  reader.SkipRows(rest - 1);
-  row.resize(size_t(reader.Width()) * 3);
-  reader.ReadRow(row.data());
+// The end of the file: passed over, which still reads the rest of the data and checks its end.
+void ReadRest(JpegRowReader& reader) {
+  reader.SkipRows(reader.Height() - reader.NextRow());
 }
 
 void FeedOnOneThread(JpegRowReader& reader, int first, int end,
@@ -61,7 +56,7 @@ void FeedOnOneThread(JpegRowReader& reader, int first, int end,
     for (int i = 0; i < batch.count; ++i)
       consume(batch.rows[i], batch.pixels.data() + size_t(i) * reader.Width() * 3);
   }
-  ReadRest(reader, batch.pixels);
+  ReadRest(reader);
 }
 
 // The batches go round a ring: the decoder fills them in order, the consumer empties them in
@@ -145,8 +140,7 @@ void FeedRows(JpegRowReader& reader, int first, int end, const std::function<boo
         y = FillBatch(reader, y, end, needed, *batch);
         ring.Filled();
       }
-      std::vector<uint8_t> row;
-      if (!ring.Stopped()) ReadRest(reader, row);
+      if (!ring.Stopped()) ReadRest(reader);
     } catch (...) {
       failure = std::current_exception();
     }

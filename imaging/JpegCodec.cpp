@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "imaging/JpegMarkers.h"
+#include "imaging/JpegSource.h"
 #include "imaging/PictureFile.h"
 #include "platform/Error.h"
 
@@ -195,26 +196,29 @@ bool EncodeRaw(const Bitmap& bitmap, int quality, const TunedEncoding* tuned,
 
 // ---- Decoding ----
 
-// A few stray bytes just before the end marker are common in camera files and harm no pixel.
-constexpr int kToleratedBytesBeforeEnd = 16;
-
 // Warnings come through emit_message (level -1). On damaged data libjpeg only warns ("Premature
 // end of JPEG file", "Corrupt JPEG data: bad Huffman code", ...) and goes on, filling the picture
 // with grey, stripes or noise: for us every such warning is fatal, since the entry would not be the
-// photograph. Warnings about metadata (an unknown JFIF version or Adobe transform, a bad ICC
-// marker) leave the pixels alone and are tolerated.
+// photograph. So is a progressive scan that refines what no earlier scan gave (a scan lost: libjpeg
+// decodes from nothing). Bytes before the end marker are tolerated only when they are zeros, the
+// padding cameras write; anything else there is picture data the decoder never used. Warnings
+// about metadata (an unknown JFIF version or Adobe transform, a bad ICC marker) leave the pixels
+// alone and are tolerated.
 void EmitMessage(j_common_ptr cinfo, int msgLevel) {
   if (msgLevel >= 0) return;  // trace messages
   const jpeg_error_mgr& err = *cinfo->err;
   switch (err.msg_code) {
     case JWRN_EXTRANEOUS_DATA:
-      if (err.msg_parm.i[1] == 0xD9 && err.msg_parm.i[0] <= kToleratedBytesBeforeEnd) break;
+      if (err.msg_parm.i[1] == 0xD9 &&
+          PassedOverOnlyZeros(reinterpret_cast<j_decompress_ptr>(cinfo), err.msg_parm.i[0]))
+        break;
       ErrorExit(cinfo);
     case JWRN_JPEG_EOF:
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
       ErrorExit(cinfo);
     default:
       break;
@@ -252,6 +256,7 @@ bool HasZeroQuantisation(const jpeg_decompress_struct& cinfo, char* message) {
 struct DecodeState {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
+  JpegSource source;
   bool ink = false;            // CMYK or YCCK: libjpeg delivers CMYK, converted here
   bool adobeInverted = false;  // Adobe writes 255 - ink
   bool grey = false;
@@ -273,10 +278,7 @@ struct DecodeState {
 bool OpenRaw(DecodeState& s, std::FILE* file, const uint8_t* data, size_t size) {
   if (setjmp(s.err.jump)) return false;
   jpeg_create_decompress(&s.cinfo);
-  if (file)
-    jpeg_stdio_src(&s.cinfo, file);
-  else
-    jpeg_mem_src(&s.cinfo, data, static_cast<unsigned long>(size));
+  UseJpegSource(&s.cinfo, s.source, file, data, size);
   // EXIF and colour profile whole; of IPTC and comments only whether they are there.
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_save_markers(&s.cinfo, JPEG_APP0 + 2, 0xFFFF);
@@ -382,10 +384,11 @@ class JpegDecoder {
 
   int Width() const { return int(s_->cinfo.output_width); }
   int Height() const { return int(s_->cinfo.output_height); }
-  int NextRow() const { return int(s_->cinfo.output_scanline); }
+  int NextRow() const { return int(s_->cinfo.output_scanline) + pendingSkip_; }
 
   // Decodes the next count rows (count <= rows left) into blue-green-red rows.
   void Read(uint8_t* const* rows, int count) {
+    ApplySkip();
     if (!s_->ink) {
       if (!ReadRaw(*s_, const_cast<JSAMPROW*>(rows), count)) Fail();
       if (transform_)
@@ -403,20 +406,37 @@ class JpegDecoder {
     if (NextRow() == Height()) Finish();
   }
 
+  // Skips are gathered and made in one call before the next read: libjpeg-turbo 2.1's
+  // jpeg_skip_scanlines, called again right after a skip that stopped within an iMCU row, gives
+  // the rows of an iMCU row earlier from then on. The last row is always decoded: a skip to the
+  // end only marks the end reached, reading none of the rest, so that a damaged or cut end would
+  // pass unseen.
   void Skip(int count) {
     count = std::min(count, Height() - NextRow());
     if (count <= 0) return;
+    std::vector<uint8_t> row;
+    uint8_t* rows[1] = {nullptr};
     if (!exactSkip_) {
-      std::vector<uint8_t> row(size_t(Width()) * 3);
-      uint8_t* rows[1] = {row.data()};
+      row.resize(size_t(Width()) * 3);
+      rows[0] = row.data();
       for (int i = 0; i < count; ++i) Read(rows, 1);
       return;
     }
-    if (!SkipRaw(*s_, count)) Fail();
-    if (NextRow() == Height()) Finish();
+    pendingSkip_ += count;
+    if (NextRow() < Height()) return;
+    --pendingSkip_;
+    row.resize(size_t(Width()) * 3);
+    rows[0] = row.data();
+    Read(rows, 1);
   }
 
  private:
+  void ApplySkip() {
+    if (pendingSkip_ == 0) return;
+    const int count = pendingSkip_;
+    pendingSkip_ = 0;
+    if (!SkipRaw(*s_, count)) Fail();
+  }
   // Reads up to the end marker: a file that ends before it is refused like any other truncation.
   void Finish() {
     if (!FinishRaw(*s_)) Fail();
@@ -442,6 +462,7 @@ class JpegDecoder {
   SourceMetadata metadata_;
   std::unique_ptr<SrgbTransform> transform_;
   bool exactSkip_ = true;
+  int pendingSkip_ = 0;  // rows passed over but not yet skipped in libjpeg
 };
 
 LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {
@@ -517,10 +538,10 @@ struct JpegRowReader::State {
   PictureSource source;  // declared first: closed (or freed) after the decoder is gone
   JpegDecoder decoder;
   bool failed = false;
-  explicit State(PictureSource s)
+  State(PictureSource s, int64_t maxPixels)
       : source(std::move(s)),
         decoder(source.file.get(), source.bytes ? source.bytes->data() : nullptr,
-                source.bytes ? source.bytes->size() : 0, kMaxPicturePixels) {}
+                source.bytes ? source.bytes->size() : 0, maxPixels) {}
 };
 
 namespace {
@@ -542,9 +563,11 @@ void ReaderStep(const std::string& path, bool* failed, Step step) {
 }
 }  // namespace
 
-JpegRowReader::JpegRowReader(const std::string& path, int64_t keepUpTo) : path_(path) {
-  ReaderStep(path_, nullptr,
-             [&] { state_ = std::make_unique<State>(OpenPictureSource(path_, "JPEG", keepUpTo)); });
+JpegRowReader::JpegRowReader(const std::string& path, int64_t keepUpTo, int64_t maxPixels)
+    : path_(path) {
+  ReaderStep(path_, nullptr, [&] {
+    state_ = std::make_unique<State>(OpenPictureSource(path_, "JPEG", keepUpTo), maxPixels);
+  });
 }
 
 JpegRowReader::~JpegRowReader() = default;

@@ -70,11 +70,12 @@ std::vector<uint8_t> EncodeJpegTuned(const Bitmap& bitmap, const TunedEncoding& 
 // Greyscale gives equal red, green and blue; CMYK and YCCK are converted to RGB, honouring the
 // inverted values Adobe writes (read from the Adobe marker). Damaged data is an error wherever
 // libjpeg would only warn and go on with grey, stripes or noise: premature end, bad Huffman or
-// arithmetic codes, lost restart markers, extraneous bytes (a handful just before the end marker
-// excepted), and a quantisation step of 0. A picture above maxPixels is refused before anything is
-// allocated. Throws KvError with the reason alone (libjpeg's own message, or the size guard's); the
-// caller adds the file. A colour profile that is not sRGB converts the pixels to sRGB
-// (ExamineMarkers); the EXIF orientation is read but not applied.
+// arithmetic codes, lost restart markers, a progressive scan refining what no scan gave,
+// extraneous bytes (zero padding just before the end marker excepted), and a quantisation step of
+// 0. A picture above maxPixels is refused before anything is allocated. Throws KvError with the
+// reason alone (libjpeg's own message, or the size guard's); the caller adds the file. A colour
+// profile that is not sRGB converts the pixels to sRGB (ExamineMarkers); the EXIF orientation is
+// read but not applied.
 Bitmap DecodeJpeg(const uint8_t* data, size_t size, int64_t maxPixels);
 // Same, reading from an open file from its current position, with what the file carried.
 LoadedPicture DecodeJpegFile(std::FILE* file, int64_t maxPixels);
@@ -88,8 +89,9 @@ LoadedPicture DecodeJpegWithMetadata(const uint8_t* data, size_t size, int64_t m
 class JpegRowReader {
  public:
   // The file is opened once; one of at most keepUpTo bytes is read whole and decoded from memory,
-  // and those bytes are kept (KeptBytes).
-  explicit JpegRowReader(const std::string& path, int64_t keepUpTo = -1);
+  // and those bytes are kept (KeptBytes). maxPixels caps the picture (the fuzz targets lower it).
+  explicit JpegRowReader(const std::string& path, int64_t keepUpTo = -1,
+                         int64_t maxPixels = kMaxPicturePixels);
   ~JpegRowReader();
   JpegRowReader(const JpegRowReader&) = delete;
   JpegRowReader& operator=(const JpegRowReader&) = delete;
@@ -108,6 +110,7 @@ class JpegRowReader {
   // Passes over count rows (clamped to the rows left) without colour conversion, through
   // libjpeg-turbo's jpeg_skip_scanlines: the quick way to the top of a crop and past the rows a
   // fit never reads. (For the samplings whose rows that would change, the rows are decoded.)
+  // Passing over the last row still reads the file to its end, with the same checks as reading.
   void SkipRows(int count);
 
  private:

@@ -13,7 +13,8 @@ namespace {
 
 using ::testing::StartsWith;
 
-enum class Source { Jpeg, JpegFullChroma, JpegProgressive, Bmp };
+// Jpeg422: chroma halved across only, as most cameras store it.
+enum class Source { Jpeg, JpegFullChroma, JpegProgressive, Jpeg422, Bmp };
 
 struct BytesCase {
   const char* label;
@@ -76,11 +77,22 @@ class SameBytes : public CliTest, public ::testing::WithParamInterface<BytesCase
 TEST_P(SameBytes, AsTheWindowWrites) {
   const BytesCase& c = GetParam();
   const std::string ext = c.source == Source::Bmp ? ".bmp" : ".jpg";
-  const std::string picture =
-      c.source == Source::Bmp
-          ? WriteBmp("photo" + ext, c.width, c.height)
-          : WriteJpeg("photo" + ext, c.width, c.height, c.quality,
-                      c.source == Source::JpegFullChroma, c.source == Source::JpegProgressive);
+  std::string picture;
+  if (c.source == Source::Bmp) {
+    picture = WriteBmp("photo" + ext, c.width, c.height);
+  } else if (c.source == Source::Jpeg422) {
+    JpegSpec recipe;
+    recipe.width = c.width;
+    recipe.height = c.height;
+    recipe.quality = c.quality;
+    recipe.lumaH = 2;
+    recipe.lumaV = 1;
+    recipe.sample = PhotoLikeSample;
+    picture = Write("photo" + ext, MakeJpeg(recipe));
+  } else {
+    picture = WriteJpeg("photo" + ext, c.width, c.height, c.quality,
+                        c.source == Source::JpegFullChroma, c.source == Source::JpegProgressive);
+  }
   const std::string cliFolder = MakeFolder("cli"), windowFolder = MakeFolder("window");
   std::vector<std::string> args = {"--width",  std::to_string(c.widthLimit),
                                    "--height", std::to_string(c.heightLimit),
@@ -175,6 +187,19 @@ INSTANTIATE_TEST_SUITE_P(
                           "rotate90",
                           Rect{10, 20, 240, 300},
                           50},
+                      // The crop's right edge stops the first skip within an iMCU row, and the
+                      // fit passes over the row after it.
+                      BytesCase{"TurnedRightCropped422",
+                                Source::Jpeg422,
+                                333,
+                                251,
+                                90,
+                                {"--rotate", "right", "--crop", "10,20,237,300"},
+                                120,
+                                90,
+                                30,
+                                "rotate90",
+                                Rect{10, 20, 237, 300}},
                       BytesCase{"TurnedLeft",
                                 Source::Jpeg,
                                 333,

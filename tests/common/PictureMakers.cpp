@@ -230,9 +230,9 @@ Bytes WithZeroQuantisationStep(Bytes jpeg, int k) {
   return jpeg;
 }
 
-Bytes WithBytesBefore(Bytes jpeg, uint8_t marker, size_t count) {
+Bytes WithBytesBefore(Bytes jpeg, uint8_t marker, size_t count, uint8_t value) {
   if (const size_t at = SegmentOffset(jpeg, marker))
-    jpeg.insert(jpeg.begin() + long(at), count, 0x5A);
+    jpeg.insert(jpeg.begin() + long(at), count, value);
   return jpeg;
 }
 

@@ -69,8 +69,8 @@ Bytes WithMarkerChanged(Bytes jpeg, uint8_t from, uint8_t to);
 Bytes WithoutSegments(const Bytes& jpeg, uint8_t marker);
 // Step k of the first quantisation table set to 0, which JPEG forbids.
 Bytes WithZeroQuantisationStep(Bytes jpeg, int k);
-// count stray bytes (0x5A) put just before the first segment with this marker.
-Bytes WithBytesBefore(Bytes jpeg, uint8_t marker, size_t count);
+// count stray bytes (0x5A, or value) put just before the first segment with this marker.
+Bytes WithBytesBefore(Bytes jpeg, uint8_t marker, size_t count, uint8_t value = 0x5A);
 // count bytes of the entropy-coded data, from its middle, overwritten with a pattern.
 Bytes WithScrambledScan(Bytes jpeg, size_t count);
 

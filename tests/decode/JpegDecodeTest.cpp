@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DamagedJpegs.h"
 #include "TempFolder.h"
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
@@ -151,14 +152,20 @@ INSTANTIATE_TEST_SUITE_P(All, InkJpegs,
                                            InkCase{"YcckAdobe", JpegKind::kYcck, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TempFolder, AFewStrayBytesBeforeTheEndMarkerAreTolerated) {
-  // Common in camera files and harmless to the pixels; anywhere else stray bytes are refused.
-  for (const size_t count : {1, 16}) {
-    const Bytes clean = MakeJpeg(Photo(40, 24));
-    const Bytes junk = WithBytesBefore(clean, 0xD9, count);
-    ASSERT_EQ(junk.size(), clean.size() + count);
-    ExpectSameAsLibjpeg(LoadPicture(Write("junk.jpg", junk)), clean);
-  }
+TEST_F(TempFolder, PaddingBeforeTheEndMarkerIsTolerated) {
+  // Cameras fill files to a size with zeros or 0xFF; such padding holds no picture data.
+  const Bytes clean = MakeJpeg(Photo(40, 24));
+  for (const uint8_t value : {0x00, 0xFF})
+    for (const size_t count : {1, 16, 600}) {
+      const Bytes padded = WithBytesBefore(clean, 0xD9, count, value);
+      ASSERT_EQ(padded.size(), clean.size() + count);
+      const std::string path = Write("padded.jpg", padded);
+      ExpectSameAsLibjpeg(LoadPicture(path), clean);
+      ExpectSameAsLibjpeg(DecodeJpeg(padded.data(), padded.size(), kMaxPicturePixels), clean);
+      JpegRowReader reader(path);
+      reader.SkipRows(reader.Height());
+      EXPECT_EQ(reader.NextRow(), reader.Height());
+    }
 }
 
 // ---- Refused JPEG files ----
@@ -187,6 +194,13 @@ Bytes WithSize(Bytes b, int w, int h) {
   b[at + 2] = uint8_t(w >> 8);
   b[at + 3] = uint8_t(w);
   return b;
+}
+
+Bytes WithoutFirstScan(const Bytes& b) {
+  const ScanSpan scan = ScanSpans(b).front();
+  Bytes out(b.begin(), b.begin() + long(scan.begin));
+  out.insert(out.end(), b.begin() + long(scan.end), b.end());
+  return out;
 }
 
 std::vector<BadJpeg> BadJpegs() {
@@ -230,6 +244,15 @@ std::vector<BadJpeg> BadJpegs() {
        "Corrupt JPEG data: quantisation table 0 holds a step of 0"},
       {"StrayBytesBeforeAMarker", WithBytesBefore(base, 0xDB, 4),
        "Corrupt JPEG data: 4 extraneous bytes before marker 0xdb"},
+      // Bytes other than padding that the decoder left before the end are picture data, however
+      // few of them.
+      {"SixteenStrayBytesBeforeTheEnd", WithBytesBefore(base, 0xD9, 16),
+       "Corrupt JPEG data: 10 extraneous bytes before marker 0xd9"},  // 6 read ahead as data
+      {"HalfTheDeclaredHeight", WithSize(base, 64, 32),
+       "Corrupt JPEG data: 523 extraneous bytes before marker 0xd9"},
+      // libjpeg decodes the AC scans onto a grey picture and only warns.
+      {"ProgressiveWithoutItsDcScan", WithoutFirstScan(progressive),
+       "Inconsistent progression sequence for component 0 coefficient 0"},
       {"ManyStrayBytesBeforeTheEnd", WithBytesBefore(base, 0xD9, 4000),
        "Corrupt JPEG data: 3994 extraneous bytes before marker 0xd9"},  // 6 read ahead as data
   };
@@ -312,6 +335,71 @@ INSTANTIATE_TEST_SUITE_P(All, RowReaderKinds,
                          ::testing::Values(Coding{"Baseline", 50, 70, false, false, false, 0},
                                            Coding{"Progressive", 50, 70, true, false, false, 0},
                                            Coding{"Arithmetic", 50, 70, false, true, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Sampling {
+  const char* name;
+  JpegKind kind;
+  int lumaH, lumaV;  // 0: libjpeg's default (2x2 for colour)
+  bool fullChroma = false;
+};
+
+void PrintTo(const Sampling& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class SkipSamplings : public TempFolder, public ::testing::WithParamInterface<Sampling> {};
+
+// A crop's top is skipped to, and then the rows a fit never reads: two skips in a row, the first
+// ending anywhere within an iMCU row.
+TEST_P(SkipSamplings, TwoSkipsInARowGiveTheRowsOfLoadPicture) {
+  const Sampling& p = GetParam();
+  JpegSpec recipe = Photo(37, 80);
+  recipe.kind = p.kind;
+  recipe.lumaH = p.lumaH;
+  recipe.lumaV = p.lumaV;
+  recipe.fullChroma = p.fullChroma;
+  if (p.kind == JpegKind::kCmyk || p.kind == JpegKind::kYcck)
+    recipe.sample = [](int x, int y, uint8_t* cmyk) {
+      PhotoLikeSample(x, y, cmyk);
+      cmyk[3] = uint8_t(x * 5 + y);
+    };
+  else if (p.kind == JpegKind::kGrey)
+    recipe.sample = [](int x, int y, uint8_t* grey) {
+      uint8_t rgb[3];
+      PhotoLikeSample(x, y, rgb);
+      grey[0] = rgb[1];
+    };
+  const Bytes jpeg = MakeJpeg(recipe);
+  ASSERT_FALSE(jpeg.empty());
+  const std::string path = Write("s.jpg", jpeg);
+  const Bitmap whole = LoadPicture(path);
+  std::vector<uint8_t> row(size_t(whole.Width()) * 3);
+  for (int first = 1; first <= 16; ++first)
+    for (int second : {1, 3, 8, 21}) {
+      JpegRowReader reader(path);
+      reader.SkipRows(first);
+      reader.SkipRows(second);
+      for (int y = first + second; y < first + second + 20; ++y) {
+        ASSERT_EQ(reader.NextRow(), y);
+        reader.ReadRow(row.data());
+        ASSERT_EQ(
+            0, std::memcmp(row.data(), whole.Data() + size_t(y) * whole.BytesPerLine(), row.size()))
+            << "skips " << first << " and " << second << ", row " << y;
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SkipSamplings,
+                         ::testing::Values(Sampling{"H1V1", JpegKind::kColour, 0, 0, true},
+                                           Sampling{"H2V1", JpegKind::kColour, 2, 1},
+                                           Sampling{"H2V2", JpegKind::kColour, 0, 0},
+                                           Sampling{"H1V2", JpegKind::kColour, 1, 2},
+                                           Sampling{"H4V1", JpegKind::kColour, 4, 1},
+                                           Sampling{"Grey", JpegKind::kGrey, 0, 0},
+                                           Sampling{"Cmyk", JpegKind::kCmyk, 0, 0},
+                                           Sampling{"Ycck", JpegKind::kYcck, 2, 2},
+                                           Sampling{"Rgb", JpegKind::kRgb, 0, 0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegEncode, RoundTripThroughTheDecoderStaysClose) {

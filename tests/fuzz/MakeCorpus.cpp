@@ -1,8 +1,10 @@
 // Writes the seed files for the fuzz targets: small JPEGs of every coding and colour space, and
-// BMPs of every depth, header and compression. Usage: make_corpus <jpeg folder> <bmp folder>
+// BMPs of every depth, header and compression, and damaged JPEGs for the two decoding paths.
+// Usage: make_corpus <jpeg folder> <bmp folder> <decode paths folder>
 #include <cstdio>
 #include <string>
 
+#include "DamagedJpegs.h"
 #include "PictureMakers.h"
 
 using namespace kv::test;
@@ -19,8 +21,10 @@ void Save(const std::string& path, const Bytes& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 4) return 2;
   const std::string jpegs = std::string(argv[1]) + "/", bmps = std::string(argv[2]) + "/";
+  const std::string paths = std::string(argv[3]) + "/";
+  for (const DamagedJpeg& d : DamagedJpegCorpus()) Save(paths + d.name + ".jpg", d.file);
 
   int n = 0;
   for (JpegKind kind : {JpegKind::kColour, JpegKind::kGrey, JpegKind::kCmyk, JpegKind::kYcck})

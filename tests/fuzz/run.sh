@@ -8,7 +8,7 @@ set -eu
 SECONDS_EACH=${1:-120}
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 WORK=${2:-$ROOT/build-fuzz}
-TARGETS="jpeg bmp rules user_data shell_link command_line cli_options exif icc"
+TARGETS="jpeg bmp rules user_data shell_link command_line cli_options exif icc decode_paths"
 
 cmake -S "$ROOT" -B "$WORK" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DKV_FUZZ=ON -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=OFF \
@@ -18,7 +18,7 @@ cmake --build "$WORK" --target fuzz_targets -j "${JOBS:-2}"
 SEEDS=$WORK/seeds
 rm -rf "$SEEDS"
 for target in $TARGETS; do mkdir -p "$SEEDS/$target" "$WORK/corpus/$target" "$WORK/findings/$target"; done
-"$WORK/fuzz/make_corpus" "$SEEDS/jpeg" "$SEEDS/bmp"
+"$WORK/fuzz/make_corpus" "$SEEDS/jpeg" "$SEEDS/bmp" "$SEEDS/decode_paths"
 "$WORK/fuzz/make_seeds" "$SEEDS"
 
 status=0
