@@ -566,7 +566,8 @@ void ReaderStep(const std::string& path, bool* failed, Step step) {
 JpegRowReader::JpegRowReader(const std::string& path, int64_t keepUpTo, int64_t maxPixels)
     : path_(path) {
   ReaderStep(path_, nullptr, [&] {
-    state_ = std::make_unique<State>(OpenPictureSource(path_, "JPEG", keepUpTo), maxPixels);
+    state_ = std::make_unique<State>(OpenPictureSource(path_, "JPEG", keepUpTo),
+                                     maxPixels > 0 ? maxPixels : kMaxPicturePixels);
   });
 }
 

@@ -89,9 +89,9 @@ LoadedPicture DecodeJpegWithMetadata(const uint8_t* data, size_t size, int64_t m
 class JpegRowReader {
  public:
   // The file is opened once; one of at most keepUpTo bytes is read whole and decoded from memory,
-  // and those bytes are kept (KeptBytes). maxPixels caps the picture (the fuzz targets lower it).
-  explicit JpegRowReader(const std::string& path, int64_t keepUpTo = -1,
-                         int64_t maxPixels = kMaxPicturePixels);
+  // and those bytes are kept (KeptBytes). maxPixels, when above 0, caps the picture lower than the
+  // program's cap (the fuzz targets use it).
+  explicit JpegRowReader(const std::string& path, int64_t keepUpTo = -1, int64_t maxPixels = 0);
   ~JpegRowReader();
   JpegRowReader(const JpegRowReader&) = delete;
   JpegRowReader& operator=(const JpegRowReader&) = delete;
