@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two entry points: `make run` builds and starts the program, `make test` builds and runs every test.
 # `make package` builds the Debian package; `make package-check` also checks it with lintian.
 BUILD ?= build

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application object with the program's identity: names, the desktop file that launchers and
 // Wayland compositors match the windows with, the window icon; and the command line as it is left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading a picture into the working picture: through the open dialog (step 1 and Ctrl+L) and the
 // picture named on the command line at start-up. Both refuse other kinds than ".jpg" and ".bmp"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ctrl combinations on the step buttons: help, the two full-screen views, undo by step,
 // clearing, loading and saving from any step. Nothing happens while the settings are incomplete.
 #include <exception>

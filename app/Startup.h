@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Start-up configuration (after the window set-up of the first activation) and close.
 namespace kv {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the three step buttons do in each step. Every handler runs under the hourglass; the
 // routines that open a modal window put the normal pointer back first.
 #include "app/StepActions.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces of the step actions that the keyboard shortcuts share.
 #include "core/Workflow.h"

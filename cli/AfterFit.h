@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The steps after the fit, started on the fitted rows as they come (on the thread that fits, while
 // the decoder goes on): the sharpening, and the size search's first trial, fed each row as soon as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One picture made into one entry, headless: the steps of the window in the window's order with the
 // window's functions, so the entry has the same name and the same bytes.

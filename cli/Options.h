@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The command line of kestrovane-cli: what each option asks for, checked for form only. Whether a
 // crop fits a picture is known only once the picture is read, so that check belongs to the job.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The turn, crop and fit steps fed straight from the JPEG decoder, row by row, so that the
 // full-size picture is never held: rows no output row reads are passed over without colour

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Decoding ahead on a second thread: the reader's rows are decoded there while the calling thread
 // works on the rows already decoded, so decoding and what follows it share the two cores.

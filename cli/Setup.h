@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The working state a headless run starts from: the rules file, the user data file (read, never
 // written), the overrides of the command line and the date defaults, checked as the settings page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kestrovane-cli: competition entries without the window, for scripts and for a secretary with a
 // dozen entries. The same functions as the window, so the same files.
 #include <cstdio>

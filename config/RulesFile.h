@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The club's rules file beside the program: the three limits with their defaults, the file-name
 // template with its field definitions, and the character substitutions. Read once at start-up,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the club's rules file is found. Beside the program first (the program file's path with
 // ".txt"), so a program copied into a folder with its club's rules keeps working; then the places a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings page: member identification, the three limits and the start-up choice. Laid out
 // afresh at every showing, in one of two looks: the borderless "banner" page at start-up and the

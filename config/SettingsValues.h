@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the settings page computes without a window: the limits line of the status bar, a limit
 // from its edit text, the answer applied to the state, and the messages for missing settings.

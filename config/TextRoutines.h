@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small text routines both configuration readers share. Positions are 1-based, as the rules
 // describe them; only the letters A to Z are lowered, so positions in a lowered line agree with the

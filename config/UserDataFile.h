@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The user's own settings file in the application-data folder: the member identification, the three
 // limits and the start-up page choice, followed (for the user's information only) by the file-name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture named on the command line: the tokenizer that takes one argument at a time off the
 // command line text, and the reading of a Windows shell link (".lnk") to the path of its target.

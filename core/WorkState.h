@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The working state that every step reads and writes: paths, pictures, limits, the member
 // identification, the file-name rules and the activity log. Qt-free, so the headless entry maker

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The operations of the five steps on the working state, shared by the window and the headless
 // entry maker: load, turn, crop, fit, sharpen, undo and save. Qt-free: the window puts the display

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # `make package` (or `cpack` in the build folder): a Debian package of the installed files, its
 # library dependencies computed by dpkg-shlibdeps. scripts/lint-package.sh checks it with lintian.
 # No Homepage field: the project has no web address yet.

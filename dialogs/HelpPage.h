@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help page: one editable memo holding the program's description.
 #include <QPlainTextEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one general-purpose modal window. Its pooled controls are all hidden at the start of each
 // use; the placement routines show and place exactly those a question needs.

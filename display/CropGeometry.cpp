@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crop selection's geometry (declared in CropSelection.h); Qt-free, in the core library.
 #include <algorithm>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crop selection under the mouse in step 3: dragging out a new rectangle, adjusting it by a
 // side or moving it whole, the dotted rubber band and the pointer shapes.
 #include "display/CropSelection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The geometry of the crop selection: hit tests on the rectangle's sides, clamping into the shown
 // picture, the adjustment of a rectangle by a drag, and the mapping from screen to picture pixels.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where pictures land on screen and what the information line says: the fitted rectangle of the
 // main window, the two full-screen placements, and the status text. Plain C++, tested without a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the main window's picture area remembers: where the picture was drawn and the crop
 // selection over it, in the picture area's coordinates.

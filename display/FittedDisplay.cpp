@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture fitted and framed in the main window's display area, the redraw on resize, and the
 // status bar's information line.
 #include "display/FittedDisplay.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The picture drawn fitted and framed in the main window, and its information line.
 #include "imaging/Raster.h"

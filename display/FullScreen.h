@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The borderless full-screen view: the picture fitted to the screen ("Full") or one picture pixel
 // per screen pixel ("Pixels"), which can be dragged when larger than the screen; closed with

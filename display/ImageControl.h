@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // An image control: a widget showing a bitmap it owns (its drawing surface), which keeps what was
 // drawn; the widget repaints from it. Mouse presses, moves and releases go to the handlers set.

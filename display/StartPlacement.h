@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's start-up placement kept on the screen: on a scaled screen the centred
 // 640 x 700 window can reach past the top, taking its title bar and buttons off screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The settings page's banner: a dusk landscape with the program's name, drawn by our own code so
 // the design carries no artwork file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: step panel, picture area and status bar. The class carries the handlers (in
 // app/); the work is done by the workflow of core/ and the routines of display/, saving/, config/.

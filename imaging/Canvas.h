@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Drawing on a 24-bit bitmap the way the picture areas need it: fills, unscaled bitmap draws with
 // clipping, and one-pixel solid or dotted lines. Plain C++, so drawing is tested without a window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Embedded ICC colour profiles: joining a JPEG's APP2 "ICC_PROFILE" chunks, judging a profile
 // (readable, its colour space, sRGB or not) and converting pixels to sRGB with lcms2. The

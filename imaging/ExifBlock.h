@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A small reader and writer of the EXIF block (the TIFF structure after "Exif\0\0" in a JPEG's
 // APP1 marker). Only what the program needs: the orientation, whether there is a GPS position,

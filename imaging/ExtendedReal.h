@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Extended-precision reals with a 64-bit mantissa, rounding to nearest with halves to even, as the
 // x87 unit computes them. The picture operations take sums, products and quotients in this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "imaging/JpegCodec.h"
 
 // jerror.h after jpeglib.h (which JpegEncoder.h brings).

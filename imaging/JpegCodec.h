@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every use of libjpeg lives in JpegCodec.cpp: decoding pictures and encoding entries.
 #include <atomic>

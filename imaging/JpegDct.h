@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture as libjpeg-turbo's baseline encoder sees it just before quantisation, made once so
 // that each trial of the size search only quantises and counts. The sums are libjpeg-turbo's own

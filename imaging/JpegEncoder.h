@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The parts of a libjpeg compression shared by the ways of feeding it (rows of pixels, or
 // coefficients from our own DCT): the error manager that never ends the process, the growing

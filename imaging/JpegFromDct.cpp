@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoding from our own DCT through libjpeg's coefficient path: libjpeg takes the quantised blocks
 // as they are and writes them with the Huffman tables we give, so it neither transforms nor
 // counts (its counting pass is most of an optimised encoding's time).

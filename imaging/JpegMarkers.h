@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Judging the markers a JPEG decoder saved: the EXIF block with its orientation and GPS, the
 // colour profile with the transform to sRGB (when one is needed and lcms2 accepts it), and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "imaging/JpegSource.h"
 
 // jerror.h after jpeglib.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The decoder's source of bytes, from an open file or from memory. Unlike libjpeg's own sources it
 // keeps the last bytes it handed over, so that bytes libjpeg passed over before the end marker can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The best-quality fit: a separable Lanczos3 reduction (after averaging whole blocks of pixels when
 // the reduction is 3.8 or more, which leaves at least 1.9 to the filter) whose footprint widens

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Mirroring, and turning a camera's picture upright by its EXIF orientation (1 to 8).
 #include "imaging/Raster.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Splitting a picture operation across the processor's cores. Each part must touch only its own
 // bytes of the result, so that the bytes are the same however many parts there are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Loading a picture file into the 24-bit working picture: the one function every load path uses
 // (the open dialog, the start-up picture, Ctrl+L, the headless maker), plus the pieces the two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The working picture: rows from the top down, 3 bytes per pixel (blue, green, red), each row
 // padded to a multiple of 4 bytes. A bitmap may also hold 4 bytes per pixel (the operations accept

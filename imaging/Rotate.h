@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Quarter-turn rotation. "rotate90" turns the picture a quarter turn clockwise (the source's
 // bottom-left pixel becomes the top-left one), "rotate270" a quarter turn anticlockwise (the

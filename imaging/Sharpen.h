@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sharpening: an unsharp mask over a separable recursive blur, without threshold.
 //

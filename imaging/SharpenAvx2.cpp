@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sharpening filter with 256-bit vectors: the rows of a group lie in the vectors' two 128-bit
 // lanes, eight in each.
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Pieces the sharpening paths share (see Sharpen.h for the filter itself); internal to imaging/.
 #include <cstdint>

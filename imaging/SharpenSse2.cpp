@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sharpening filter with 128-bit vectors (every x86-64 processor has SSE2): a group is eight
 // rows.
 #include <atomic>

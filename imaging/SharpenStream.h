@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Sharpening while the rows arrive: SharpenBitmap's bytes, row by row from the top, each row handed
 // on as soon as it is final rather than once the whole picture is there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a picture file carried besides its pixels, and what loading did about it: the colour
 // profile converted to sRGB, the EXIF orientation applied, the EXIF block kept for an entry that

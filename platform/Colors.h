@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colour values as the windows use them: red in the low byte, green in the middle, blue high.
 #include <cstdint>

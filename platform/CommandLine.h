@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's command line, kept from main() after the window toolkit has taken its own options
 // out of it: as the argument vector the system gave, and as one text (every argument in double

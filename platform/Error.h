@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's own error: raised where a file cannot be read or written or memory cannot be had,
 // caught at the event-handler boundary and shown in the standard error box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File, folder, date and text-file services the core needs, in plain C++ (no Qt).
 // Paths and texts are UTF-8 byte strings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one seam every modal display passes through: request forms, the settings page, the help
 // page, the full-screen view, the standard error box and the open and save dialogs. The program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text files as people save them: UTF-8 with or without a byte-order mark, UTF-16 (little or big
 // endian) with its mark, as a Windows editor saves "Unicode", and 8-bit Windows-1252. All become

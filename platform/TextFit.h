@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fitting a text into a width, for the message boxes and the status line. The width of a text is
 // asked of the caller's measure (the font's), so these stay free of any window system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small additions to Qt's widgets that the windows rely on: buttons that end a modal window with
 // their modal result, dialogs whose close box and Escape give 2, colours, tags and client bounds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The best-quality size search: the finest quantisation whose entry is within the limit, to a tenth
 // of a percent of table scale. Sizes fall smoothly as the tables get coarser, so each round of two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing an entry in best quality: the best-quality search over in-memory trials, two encoded at
 // once, and one safe write of the file it keeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entry details: the rows of the "Enter file details" form built from the file-name template
 // and its field definitions, and the composition of the entry name from the answers. Plain C++ so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The "Enter file details" form: the entry details model laid out on the request form, shown
 // modally, and its answers handed back to the model for the checks and the composed name.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "saving/EntryMetadata.h"
 
 // libjpeg's headers want <cstdio> before them, and jerror.h after jpeglib.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The camera's data and the colour tag of an entry, by the club's rules: whether the loaded file
 // may be copied unchanged, and the markers an encoded entry carries (counted by the size search,

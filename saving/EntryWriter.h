@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Writing the entry file: the size-limited JPEG search over in-memory trials with one safe write of
 // the result, or the byte-for-byte copy of a conforming JPEG. The save window and the headless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Saving the working picture as a competition entry: the entry details, the save dialog, the
 // overwrite question, then the unchanged copy or the size-limited JPEG. The window's answers to the

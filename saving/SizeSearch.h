@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The quality search that brings an entry just within the file size limit: start at quality 80,
 // raise while well below the limit, lower while above it. Separate from the encoder so that it can

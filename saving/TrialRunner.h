@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The encodings behind the size search's trials. Each quality is encoded once: a quality the search
 // asks for again is answered from memory. While the search waits for one trial, a second thread

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build, the tests and the program need, when any is missing.
 # With the argument "ci", also what .ci/run's gates need: clang with libFuzzer, clang-format, and
 # lintian for the Debian package.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the program's icon (data/icons/org.kestrovane.Kestrovane.svg) to the PNG sizes of the
 # hicolor theme. The PNGs are kept in the repository, so neither the build nor the package needs a
 # renderer; run this after changing the drawing (needs librsvg2-bin).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the built program; puts the sample club rules beside it the first time.
 set -euo pipefail
 build=${1:-build}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The whole headless entry job (fit within 1400 x 1050, sharpen low, save within 300 kilobytes)
 # measured side by side, in one run, against the decode floor and the tools people use instead:
 #   djpeg to /dev/null  decoding alone, the floor for an exact full-size job (baseline and

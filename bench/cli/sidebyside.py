@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times commands side by side: every round runs each command once, in turn, so that a busy
 machine slows them all alike. Records each run's wall time, processor time and peak resident
 memory (from wait4), and writes them as JSON.

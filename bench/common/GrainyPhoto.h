@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The saving benchmarks' picture: 1400 x 1050 smooth shapes with fine detail and grain, sized so
 // the size search has to work near 300 kb.

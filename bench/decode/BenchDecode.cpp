@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Picture loading speed on a 24-megapixel photograph (6000 x 4000):
 //  - JPEG (quality 90, made by EncodeJpeg) against libjpeg-turbo's own `djpeg` decoding the same
 //    file to /dev/null, timed alternately in the same run (aim: ratio <= 1.05). Two figures:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One redraw of the main window's picture (DrawFitted of a 6000 x 4000 picture into a 600 x 580
 // area) and one "Full" view of it on a 1920 x 1080 screen. Aims: the redraw within a screen refresh
 // (16 ms), the "Full" view within 100 ms.

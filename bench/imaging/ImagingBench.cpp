@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the picture operations on a photo-sized picture, each also given as a multiple of
 // CopyBitmap24 of the same picture measured in the same run (printed after the table).
 #include <benchmark/benchmark.h>

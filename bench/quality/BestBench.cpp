@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Best-quality mode against the default, side by side in one run: the fit of a 24-megapixel
 // picture (bilinear against Lanczos3) and the save of a 1400 x 1050 photo-like picture within
 // 300 kb (the default search against the best-quality one). Each pair's ratio is the goal's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for compare.sh, on binary PPM pictures:
 //   quality_tool zoneplate W H OUT.ppm        the zone plate of the aliasing figure
 //   quality_tool fit default|best WL HL IN.ppm OUT.ppm

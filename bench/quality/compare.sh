@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Entries of the same photographs within the same limits (fit within 1400 x 1050, at most 300
 # kilobytes), made five ways, side by side in one run:
 #   default   kestrovane-cli as it is by default (bilinear fit, default quality search)

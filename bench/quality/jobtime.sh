@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Best quality against the default mode on the whole headless job (fit within 1400 x 1050, sharpen
 # low, save within 300 kilobytes), side by side in one run: every round runs both once, in turn
 # (bench/cli/sidebyside.py), and the report gives the medians and their ratio, whose goal is at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving a 1400 x 1050 photo-like picture within 300 kb, against one encoding at quality 80.
 #include <benchmark/benchmark.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window on the offscreen platform with a 24-megapixel photograph (6000 x 4000),
 // each user action timed from the event to the painted result and set against the bare operation
 // that does its pixel work, measured in the same run. Prints medians and ratios.

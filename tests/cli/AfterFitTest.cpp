@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sharpening and the first trial made on the fitted rows as they come give the picture and the
 // encoding of the whole-picture steps (fit, then sharpen, then encode at the first trial's
 // quality), at fitted heights on both sides of the encoder's rows of blocks (8 and 16 rows), the

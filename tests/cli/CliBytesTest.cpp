@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry kestrovane-cli writes is, byte for byte, the file the window's steps write through the
 // same workflow for the same picture, limits and choices; its --log lines are theirs too.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs the built kestrovane-cli as a process in a fresh folder per test, with pictures and rules
 // files the tests write there. The application-data folder points into that folder too, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Camera pictures through kestrovane-cli: colour profiles and orientation handled at load as the
 // window handles them (the same bytes, the streamed path included), the notes in --log, and the
 // club's metadata rule deciding between copy and encoding and what the entry carries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line's behaviour seen from outside: entry names, refusals, failures that leave no
 // file, several pictures in one run, usage errors and exit statuses.
 #include <gmock/gmock.h>

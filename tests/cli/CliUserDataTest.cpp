@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user data file as the command line meets it: limits saved against other club rules give
 // way to the club's, said on standard error, and a damaged file is kept beside itself and told.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged JPEG files: the streamed path (every way kestrovane-cli reads a file) refuses exactly the
 // files the window's whole-picture load refuses, and both load the sound ones.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of fixed pictures and choices, pinned by their SHA-256. The other tests compare the
 // streamed path with the window's; this table catches a change that alters every entry alike. A
 // change that means to alter an entry changes its digest here, and says why in its commit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two runs making the same entry name: the one that finds the name taken when its entry is put in
 // place keeps the other's file and says so, instead of silently replacing it. The other run is
 // played by the write's commit hook, which creates the entry after every check has passed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where kestrovane-cli finds the club's rules without --rules: beside the program first, then the
 // user's configuration folder, then the system folders in order; --print-rules-path shows which.
 #include <gmock/gmock.h>

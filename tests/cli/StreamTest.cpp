@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The streamed turn, crop and fit gives the very pixels of the whole-picture path (turning the
 // whole picture first), for every kind of JPEG the decoder reads row by row, and fails on a
 // damaged file even below the crop.

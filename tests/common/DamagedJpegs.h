@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Damaged copies of small photographs of every coding the decoder reads, as damage comes to real
 // files: cut short (with or without an end marker after the cut), bytes of the coded data changed,

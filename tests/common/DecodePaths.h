@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two ways a JPEG is decoded: whole, as the window loads it, and streamed row by row, as
 // kestrovane-cli turns, crops and fits it (passing over rows) or checks a file it copies. For the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Shell link files as the Windows shell writes them for a shortcut to a local file: the 76-byte
 // header, a target ID list of a chosen size, then link information holding the local base path.

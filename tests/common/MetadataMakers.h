@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Colour profiles made with lcms2 at test time, EXIF blocks, and JPEG files with extra markers:
 // the fixtures of colour conversion, orientation and the metadata an entry carries.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A picture of smooth gradients with grain, which compresses as a photograph does: its JPEG size
 // moves with the quality as a photo's does.

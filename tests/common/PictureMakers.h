@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Small picture files made by the tests themselves: BMP bytes written field by field, and JPEGs
 // made with libjpeg in every colour space and coding the loader must read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // SHA-256 of a byte string, as lower-case hex: the digest the entry table pins files by.
 #include <cstdint>

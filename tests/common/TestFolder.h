@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A folder of the running test's own, named by the process and the test, empty at the start. A
 // parameterised test's name ("Case/2") becomes one folder name, so that removing the folder

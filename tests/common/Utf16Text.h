@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A text as a Windows editor saves it as "Unicode": UTF-16 code units, little or big endian, after
 // the byte-order mark unless told otherwise.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A zone plate (rings whose frequency grows with the distance from the centre, reaching the
 // picture's Nyquist frequency at the corners) and the figure that measures how much of it a

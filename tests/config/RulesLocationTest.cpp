@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules-file lookup: beside the program first, then the user's configuration folder, then the
 // system folders in order; with none found the place beside the program is kept, as before.
 #include <gtest/gtest.h>

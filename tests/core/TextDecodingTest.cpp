@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text files as editors save them: every encoding with a byte-order mark that a Windows editor
 // offers reads as the same UTF-8 lines, and what cannot be decoded is named instead of being read
 // as if it were text.

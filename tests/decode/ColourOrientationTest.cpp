@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading turns camera pictures upright by their EXIF orientation and converts colour profiles to
 // sRGB; profiles and EXIF blocks that cannot be used are ignored with a note, and pictures without
 // either load exactly as libjpeg decodes them.

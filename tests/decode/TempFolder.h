@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A fresh folder per test for the picture files the tests write, removed afterwards.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drawing on the picture surfaces without a window: the surfaces hold four bytes a pixel and the
 // pictures three, the fourth byte is never written, and a scroll moves pixels as a redraw at the
 // new place would show them.

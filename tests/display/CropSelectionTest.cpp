@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The crop selection driven by real mouse events on the main window's picture control in step 3,
 // with a 3000 x 2000 picture shown 730 x 487 at (35, 91).
 #include <functional>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's picture area ready for step 3 (screen-sized surface, white), the full-screen
 // view placed on the 1600 x 1200 test screen, pictures to show, and real mouse events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fitted, framed picture on the main window's surface, the redraw on resize, and the status
 // line.
 #include <QResizeEvent>

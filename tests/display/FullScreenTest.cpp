@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The full-screen view opened through the modal seam on a 1600 x 1200 screen: the scripted answer
 // shows and activates the view as the window system would and inspects what it shows on the
 // screen.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The display's geometry without windows: side hit tests, clamping, the mapping of a selection to
 // picture pixels, the fitted rectangle, the full-screen placements and the information line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows on a scaled screen: a 1600 x 1200 screen at 200 % (800 x 600 logical pixels, the
 // offscreen platform configured like that), as on a HiDPI desktop. The start-up placement stays on
 // the screen; the picture surfaces are drawn in device pixels.

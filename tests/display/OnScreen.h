@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a window really shows: its backing store's image in screen (device) pixels, as the last
 // repaint left it. Nothing pending is painted first, so a check made right after an event also

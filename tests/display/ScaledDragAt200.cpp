@@ -1,2 +1,3 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scaled drag checks on a screen shown at 200 %.
 extern const double kScreenScale = 2.0;

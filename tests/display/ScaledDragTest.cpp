@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Pixels" drag on a 1600 x 1200 screen shown scaled (each program names its scale, a whole
 // and a fractional one): at every step each screen pixel shows one picture pixel at the dragged
 // place, black around it, both as the step left the screen and as a repaint from scratch paints it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small harness for looking at the display: the main window in step 3 with a picture (a file
 // named on the command line, or a drawn landscape), a crop rectangle dragged after one second by
 // mouse events sent to the picture control, and optionally the full-screen view opened afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes through the BMP decoder must give a picture or a KvError.
 #include <cstddef>
 #include <cstdint>

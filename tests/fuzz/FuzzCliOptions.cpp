@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: kestrovane-cli's option parsing. The input is the argument vector, arguments
 // separated by NUL bytes; any of them gives options or a UsageError.
 #include <cstddef>

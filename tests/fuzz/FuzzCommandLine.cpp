@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the start-up tokenizer on any command line text, called as start-up calls it
 // (the program's name, then the picture). A token naming a ".lnk" file is read; a missing or
 // unreadable one is a KvError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: the streamed path (every way kestrovane-cli reads a JPEG) and the window's
 // whole-picture load must agree on any bytes: both give a picture or both refuse. A disagreement
 // traps. The pixel cap is lower than the program's so that each run stays quick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes as an EXIF block (the TIFF structure after "Exif\0\0") must read as a
 // block or as damaged, nothing else; a block that reads must rewrite, as an entry keeps it, into a
 // block that reads again with orientation 1 and no GPS directory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes through the colour profile reader. The first byte chooses the form:
 // even, the rest is one profile; odd, the rest is a chain of APP2 markers, each a 2-byte length
 // and its contents. The chain must join or give its problem; the profile must be judged, and a

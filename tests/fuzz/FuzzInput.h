@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Helpers of the fuzz targets: the input as a file, for readers that take a path.
 #include <unistd.h>

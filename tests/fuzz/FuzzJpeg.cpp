@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any bytes through the JPEG decoder must give a picture or a KvError, nothing
 // else (no crash, leak, hang or exit). The pixel cap is lower than the program's so that each run
 // stays quick; the guard itself is the same code.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any rules file must be read into the state, and the entry form built and an
 // entry name composed from it, with nothing but a KvError for an unreadable file.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any shell link file gives a target path (perhaps empty), never a read outside
 // the file or the buffer.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target: any user data file must be read into the state and written back as lines.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed files for the fuzz targets: small JPEGs of every coding and colour space, and
 // BMPs of every depth, header and compression, and damaged JPEGs for the two decoding paths.
 // Usage: make_corpus <jpeg folder> <bmp folder> <decode paths folder>

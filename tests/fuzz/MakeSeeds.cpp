@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed files of the text and link fuzz targets, one subfolder each of the folder given:
 // rules/, user_data/, shell_link/, command_line/, cli_options/. Usage: make_seeds <folder>
 #include <cstdio>

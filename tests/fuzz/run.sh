@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the libFuzzer targets with clang through CMake (-DKV_FUZZ=ON) and runs each for a while on
 # a fresh seed corpus.
 #   tests/fuzz/run.sh [seconds per target, default 120] [work folder, default build-fuzz]

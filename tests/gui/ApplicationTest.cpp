@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object as main() makes it, started the way a user or a launcher may start the
 // program: with Qt's own options before the picture, which must not be taken for the picture.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's set-up, the step bar, the request form's boxes and placement routines, and
 // the error boundary around handlers.
 #include <QAbstractItemView>

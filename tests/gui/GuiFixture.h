@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Fresh windows for every case, a 1600 x 1200 screen, and the modal seam scripted: every modal
 // window shown is recorded, and the next scripted answer (a function or a plain result) is given.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test entry for window tests: a QApplication on the offscreen platform, and a private
 // application-data folder so no test reads or writes the user's own settings.
 #include <cstdlib>

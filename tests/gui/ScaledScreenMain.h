@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The entries of the window test programs: the application on an offscreen platform, with a
 // private settings folder so that no test reads or writes the user's own.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The captions the window manager gets: runs the program on a virtual X screen and reads each
 # window's _NET_WM_NAME, which is what a title bar shows (Qt may add to the caption on the way).
 #   WindowTitlesUnderX.sh PROGRAM

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The portable extended arithmetic must give exactly the values of the x87 unit, which is what
 // `long double` is on this machine. Operands are random, with exponent gaps that exercise the
 // guard and sticky bits, and crafted ties.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The size search's encoder from our own DCT: the same file, byte for byte, as libjpeg's optimised
 // encoding of the picture, whatever the size, chroma, tables or picture.
 #include <gtest/gtest.h>

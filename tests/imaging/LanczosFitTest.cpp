@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-quality fit: normalised weights, flat pictures kept flat to the byte, little aliasing on
 // a zone plate, no resampling within the limits, and the same bytes streamed as whole.
 #include <gtest/gtest.h>

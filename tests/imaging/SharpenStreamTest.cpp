@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sharpening row by row gives SharpenBitmap's bytes, delivers every row once and in order, and on
 // a photograph delivers most rows before the last row has come.
 #include <gtest/gtest.h>

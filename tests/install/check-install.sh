@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary DESTDIR under /usr and checks the tree: exactly the expected
 # files, a valid menu entry and AppStream description, icons of the sizes their folders name,
 # manual pages that render cleanly, one listing every option of --help and the other every

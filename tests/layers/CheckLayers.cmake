@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks that the program's includes point one way, down the layers below (a file may include its
 # own layer and any layer under it), that the model under the windows names no Qt header, and that
 # nothing outside app/ includes app/.

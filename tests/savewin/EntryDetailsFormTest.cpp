@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Enter file details" form on the request form: its layout by kind, the preselections, the
 // editable member box, and the three ends of the form (a name, cancelled, refused).
 #include "SaveWinFixture.h"

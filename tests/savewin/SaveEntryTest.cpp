@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving through step 5: the save dialog, the refused name change, the overwrite question, the
 // size-limited JPEG, the unchanged copy, and failures that must leave everything as it was.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real main window on the offscreen platform with a club's rules applied to its state, a
 // private folder for pictures and entries, and the modal seam answering: request forms, the save

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The best-quality search driven by sizes made up for each case: the finest table scale within the
 // limit, found with few trials at a time, on curves that do not always grow with the quality.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The camera's data in an entry by the club's rule: which loaded files may still be copied, the
 // markers each rule writes (and GPS never among them), and the size search counting them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The trial runner answers the size search exactly as encoding every trial when asked would: the
 // same qualities in the same order, so the same trial lines, whatever it encodes ahead; each
 // quality is encoded once; and an encoder's failure reaches the search only for a trial it asked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The banner picture: size, depth, and that it reads as a dusk landscape with the name.
 #include <gtest/gtest.h>
 

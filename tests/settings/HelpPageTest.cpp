@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help page: its text (eighteen items in order, the step and shortcut lines with their Tabs),
 // the memo's behaviour, and the showing at 540 pixels with edits kept for the run.
 #include <QScrollBar>

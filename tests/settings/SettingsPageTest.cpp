@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings page through the modal seam: both looks, the colours of missing values, "reset",
 // "enter" and "cancel", the error boxes after the page closes, and the limits line.
 #include <QTest>

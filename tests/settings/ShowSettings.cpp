@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shows one window for a look at it under a real display:
 //   kv_settings_harness banner|setup|help
 // The settings page gets a club that asks for a member identification, with the member and the

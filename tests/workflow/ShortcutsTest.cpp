@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ctrl combinations, sent as key presses to a focused step button: undo by step, clearing,
 // loading, saving, the help page and the two full-screen views; modifiers; incomplete settings.
 #include "WorkflowFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line tokenizer, the shell-link reading and the date defaults of the start-up.
 #include <gtest/gtest.h>
 #include <unistd.h>

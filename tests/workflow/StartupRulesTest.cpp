@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's start-up as a packaged program meets it: the club's rules found in the
 // configuration folders when none is beside the program, a start-up picture given the way a file
 // manager gives it, and a start without any rules file that says where one belongs.

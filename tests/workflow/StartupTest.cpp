@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The start-up configuration (the settings page rule, the window bounds, the start-up picture with
 // its errors) and the close that writes the user data file.
 #include <sys/stat.h>

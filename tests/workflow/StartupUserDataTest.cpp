@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user data file at start: a damaged one is kept beside itself and told once before the close
 // replaces it, and limits of the member's own are not applied until the member has seen the
 // club's on the settings page.

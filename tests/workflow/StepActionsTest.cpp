@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The step buttons through the real main window: loading, the walk through the five steps, the
 // crop, both sharpening levels, "back" and "no" in step 5, "help" and "setup" in step 1. Limits are
 // 400 x 300 pixels and 200 kb throughout.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real main window on the offscreen platform, started against a rules file and a user data
 // file that the test writes in private folders, with pictures the test writes too. Every modal
