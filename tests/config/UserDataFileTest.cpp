@@ -20,6 +20,31 @@
 namespace kv {
 namespace {
 
+// Writes past a few kilobytes fail while it lives, as on a full disk, even for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : bytes_(bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+  bool Set() const {
+    rlimit small = saved_;
+    small.rlim_cur = bytes_;
+    return ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+  }
+
+ private:
+  rlim_t bytes_;
+  rlimit saved_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
 using Lines = std::vector<std::string>;
 
 class UserDataTest : public ::testing::Test {
@@ -375,15 +400,12 @@ TEST_F(UserDataTest, DamagedFileThatCannotBeCopiedIsStillReported) {
   // A file size limit fails the copy as a full disk would, even for root.
   const std::string path = Path("kestrovane.txt");
   std::ofstream(path, std::ios::binary) << "member = 12" << std::string(8000, 'x');
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const Lines told = KeepDamagedUserData(path, "it ends too soon");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
+  Lines told;
+  {
+    const FileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.Set());
+    told = KeepDamagedUserData(path, "it ends too soon");
+  }
   ASSERT_EQ(told.size(), 2u);
   EXPECT_EQ(told[1].rfind("No copy of it could be kept: \"" + path + ".damaged\": ", 0), 0u)
       << told[1];
@@ -532,15 +554,9 @@ class FailedWriteTest : public UserDataTest {
 TEST_F(FailedWriteTest, FullDiskKeepsOldFile) {
   // A file size limit fails the write part way, as a full disk would, even for root.
   WriteOld();
-  rlimit saved{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = 4096;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const FileSizeLimit limit(4096);
+  ASSERT_TRUE(limit.Set());
   ExpectFailureKeepsOld(Path("kestrovane.txt"), "large");
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(FailedWriteTest, TargetThatIsAFolderIsKept) {
