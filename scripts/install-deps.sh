@@ -11,7 +11,7 @@ packages=(qt6-base-dev libjpeg62-turbo-dev liblcms2-dev libgtest-dev libbenchmar
           # building the package
           desktop-file-utils appstream man-db dpkg-dev file)
 if [ "${1:-}" = ci ]; then
-  packages+=(clang libclang-rt-14-dev clang-format git lintian)
+  packages+=(clang libclang-rt-14-dev clang-format git lintian ccache)
 fi
 missing=()
 for p in "${packages[@]}"; do
