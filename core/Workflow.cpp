@@ -35,7 +35,7 @@ std::string Workflow::Load(const std::string& path) {
 std::string Workflow::CompareWithLimits(const std::string& path, int width, int height,
                                         int64_t fileSize, FileBytes fileBytes) {
   const int64_t kb = KbOfBytes(fileSize);
-  const bool within = width <= s_.WidthLimit && height <= s_.HeightLimit && kb <= s_.SizeLimit;
+  const bool within = WithinLimits(s_, width, height, kb);
   const std::vector<std::string> reasons = EncodeAgainReasons(s_.PictureMetadata, s_.Metadata);
   s_.FileConforms = within && reasons.empty();
   s_.ConformingFileBytes = s_.FileConforms ? std::move(fileBytes) : nullptr;

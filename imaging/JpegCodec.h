@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Every use of libjpeg lives in JpegCodec.cpp: decoding pictures and encoding entries.
+// Decoding pictures and encoding entries with libjpeg. The decoder takes its bytes from JpegSource;
+// the best-quality trials hand libjpeg their coefficients through JpegFromDct.
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

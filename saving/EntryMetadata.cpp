@@ -53,8 +53,12 @@ EntryMarkers MarkersForEntry(const SourceMetadata& source, MetadataRule rule, bo
   return out;
 }
 
+bool WithinLimits(const WorkState& state, int width, int height, long long kb) {
+  return width <= state.WidthLimit && height <= state.HeightLimit && kb <= state.SizeLimit;
+}
+
 bool LoadedFileConforms(const WorkState& state, int width, int height, long long kb) {
-  return width <= state.WidthLimit && height <= state.HeightLimit && kb <= state.SizeLimit &&
+  return WithinLimits(state, width, height, kb) &&
          MayCopyUnchanged(state.PictureMetadata, state.Metadata);
 }
 

@@ -30,6 +30,8 @@ struct EntryMarkers {
 EntryMarkers MarkersForEntry(const SourceMetadata& source, MetadataRule rule, bool embedProfile,
                              int width, int height);
 
+// Whether a width x height picture in a file of kb kilobytes is within the state's three limits.
+bool WithinLimits(const WorkState& state, int width, int height, long long kb);
 // The file's answer with the picture's size limits.
 bool LoadedFileConforms(const WorkState& state, int width, int height, long long kb);
 

@@ -150,11 +150,11 @@ Bytes TaglessProfile() {
 }
 
 Bytes PhotoJpegOfKind(int width, int height, JpegKind kind) {
-  JpegSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.kind = kind;
-  spec.sample = [kind](int x, int y, uint8_t* out) {
+  JpegSpec recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.kind = kind;
+  recipe.sample = [kind](int x, int y, uint8_t* out) {
     uint8_t rgb[3];
     PhotoLikeSample(x, y, rgb);
     if (kind == JpegKind::kGrey) {
@@ -166,7 +166,7 @@ Bytes PhotoJpegOfKind(int width, int height, JpegKind kind) {
       std::memcpy(out, rgb, 3);
     }
   };
-  return MakeJpeg(spec);
+  return MakeJpeg(recipe);
 }
 
 Bytes WithMarkers(const Bytes& jpeg, const std::vector<Marker>& markers) {
