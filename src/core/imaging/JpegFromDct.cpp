@@ -224,6 +224,40 @@ void SetTable(JHUFF_TBL* table, const HuffmanTable& made) {
   table->sent_table = FALSE;
 }
 
+// A step: the tables of the tuned encoding for each component of the DCT's picture, from a
+// compressor set up and destroyed for them alone.
+bool TablesStep(const DctPicture& dct, const TunedEncoding& tuned,
+                std::array<std::array<uint16_t, 64>, 3>& steps, char* message) {
+  EncodeState e;
+  PrepareErrors(e);
+  if (setjmp(e.err.jump)) {
+    AbandonEncoding(e);
+    std::strcpy(message, e.err.message);
+    return false;
+  }
+  ConfigureEncoder(e, dct.width, dct.height, dct.Components(), 50, &tuned);
+  for (int c = 0; c < dct.Components(); ++c) steps[size_t(c)] = StepsOf(e.cinfo, c);
+  AbandonEncoding(e);
+  return true;
+}
+
+// The bits a table codes the counted symbols in, magnitude bits included (a symbol's low four bits
+// are its magnitude's length), and the bytes of its DHT segment.
+int64_t CodedBits(const std::array<long, 257>& counts, const HuffmanTable& table) {
+  std::array<int, 256> length{};
+  size_t p = 0;
+  for (int l = 1; l <= 16; ++l)
+    for (int n = 0; n < table.bits[size_t(l)] && p < 256; ++n) length[table.values[p++]] = l;
+  int64_t bits = 0;
+  for (size_t s = 0; s < 256; ++s) bits += int64_t(counts[s]) * (length[s] + int(s & 15));
+  return bits;
+}
+int TableBytes(const HuffmanTable& table) {
+  int symbols = 0;
+  for (int l = 1; l <= 16; ++l) symbols += table.bits[size_t(l)];
+  return 1 + 16 + symbols;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding& tuned,
@@ -263,6 +297,51 @@ std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding&
   if (!WriteMarkersStep(e, markers, message) || !FinishEncoding(e, message))
     throw KvError(std::string("JPEG encoding failed: ") + message);
   return TakeBytes(e.out);
+}
+
+}  // namespace kv
+
+namespace kv {
+
+int64_t EstimateRoundedBytes(const DctPicture& dct, const TunedEncoding& tuned,
+                             const std::vector<JpegMarker>& markers, QuantisedBlocks* room,
+                             int parts) {
+  if (dct.width <= 0 || dct.height <= 0) throw KvError("Cannot encode an empty picture");
+  if (dct.fullChroma != tuned.fullChroma)
+    throw KvError("JPEG encoding failed: the DCT was made for other chroma sampling");
+  std::array<std::array<uint16_t, 64>, 3> steps{};
+  char message[JMSG_LENGTH_MAX] = {0};
+  if (!TablesStep(dct, tuned, steps, message))
+    throw KvError(std::string("JPEG encoding failed: ") + message);
+  QuantisedBlocks ownRoom;
+  OwnArrays own;
+  std::array<std::optional<Quantiser>, 3> rounding;
+  try {
+    MakeRows(dct, room ? *room : ownRoom, own);
+    for (int c = 0; c < dct.Components(); ++c) rounding[size_t(c)].emplace(steps[size_t(c)]);
+  } catch (const std::bad_alloc&) {
+    throw KvError("Not enough memory to encode the picture");
+  }
+  SymbolCounts counts[2];
+  QuantiseAndCountInParts(
+      dct, own, rounding, parts,
+      [&](int c, int16_t* out, const int16_t* block) { rounding[size_t(c)]->Quantise(block, out); },
+      counts);
+  // The headers: start and end of image, JFIF, the markers, two quantisation tables (one for
+  // grey), the frame and the scan; then the tables and the coded bits, with a stuffed zero after
+  // each 0xFF byte, which is about one byte in 256 of coded data.
+  const int pairs = TablePairs(dct);
+  int64_t bytes = 2 + 18 + 69 * pairs + 10 + 3 * dct.Components() + 8 + 2 * dct.Components() + 2;
+  for (const JpegMarker& m : markers) bytes += 4 + int64_t(m.data.size());
+  int64_t bits = 0;
+  for (int t = 0; t < pairs; ++t) {
+    const HuffmanTable dc = OptimalHuffmanTable(counts[t].dc),
+                       ac = OptimalHuffmanTable(counts[t].ac);
+    bits += CodedBits(counts[t].dc, dc) + CodedBits(counts[t].ac, ac);
+    bytes += 4 + TableBytes(dc) + 4 + TableBytes(ac);
+  }
+  const int64_t coded = (bits + 7) / 8;
+  return bytes + coded + coded / 256;
 }
 
 }  // namespace kv

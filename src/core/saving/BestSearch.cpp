@@ -45,6 +45,8 @@ namespace {
 
 constexpr int Coarsest = 10 * 5000;          // quality 1, in tenths of a percent of table scale
 constexpr int FullChromaCoarsest = 10 * 20;  // quality 90
+// A trellised file's size over its rounded estimate, before any is measured.
+constexpr double FirstRatio = 0.82;
 static_assert(FullChromaFromQuality == 90);
 
 int TenthsOfQuality(int quality) {
@@ -252,18 +254,139 @@ std::vector<int> FullChromaStart(const FinestSearch& reduced, int64_t limit) {
   return picks;
 }
 
+// The estimates of each chroma sampling's settings, each made once.
+class Estimates {
+ public:
+  explicit Estimates(const TrialBatch& estimate) : estimate_(estimate) {}
+  const std::map<int, int64_t>& Of(bool full) const { return sizes_[full]; }
+  // The estimates of the settings given, making those not made yet (at most two at a time).
+  std::vector<int64_t> Get(bool full, const std::vector<int>& ts) {
+    std::vector<TunedEncoding> wanted;
+    std::vector<int> missing;
+    for (int t : ts)
+      if (!sizes_[full].count(t) && std::find(missing.begin(), missing.end(), t) == missing.end()) {
+        missing.push_back(t);
+        wanted.push_back(EncodingOf(t, full));
+      }
+    for (size_t k = 0; k < wanted.size(); k += 2) {
+      const std::vector<TunedEncoding> two(wanted.begin() + long(k),
+                                           wanted.begin() + long(std::min(k + 2, wanted.size())));
+      const std::vector<int64_t> sizes = estimate_(two);
+      for (size_t i = 0; i < two.size(); ++i) sizes_[full][missing[k + i]] = sizes[i];
+    }
+    std::vector<int64_t> sizes;
+    for (int t : ts) sizes.push_back(sizes_[full].at(t));
+    return sizes;
+  }
+
+ private:
+  const TrialBatch& estimate_;
+  std::map<int, int64_t> sizes_[2];
+};
+
+// One chroma sampling's search with estimates to guide it. The estimates, scaled by `ratio` (the
+// trial's size over the estimate where they were last compared: the trellis saves a share of the
+// size that changes slowly with the scale), go through the search of the trials' own kind, with
+// the trials' sizes in place of their estimates; the trials then check the setting it ends on and
+// the one a tenth finer, and whole qualities finer whose estimate comes near the limit. When they
+// disagree with the estimates, the ratio is taken again where they did and the search run again;
+// after a few rounds the trials finish the search on their own, so that it always ends as the
+// trials' own search does, with the finest setting that fits next to a tenth finer that does not.
+// `ratio` is a guess when not `measured`, and then only the first setting is tried in the first
+// round; it returns with the ratio last measured.
+FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
+                          const std::vector<int>& firstPicks, double& ratio, bool measured,
+                          Batches& batches, Estimates& estimates) {
+  FinestSearch trials(limit, coarsest, full, {});
+  const auto run = [&](const std::vector<int>& ts) {
+    std::vector<std::pair<FinestSearch*, int>> picks;
+    for (int t : ts)
+      if (!trials.Tried(t)) picks.push_back({&trials, t});
+    for (size_t k = 0; k < picks.size(); k += 2)
+      batches.Run({picks.begin() + long(k), picks.begin() + long(std::min(k + 2, picks.size()))});
+  };
+  const auto scaled = [&](int t) {
+    return std::llround(double(estimates.Get(full, {t})[0]) * ratio);
+  };
+  // A whole quality finer is tried when its scaled estimate is within this of the limit.
+  constexpr double GuardMargin = 1.02;
+  for (int round = 0; round < 4; ++round) {
+    FinestSearch guide(limit, coarsest, full,
+                       estimates.Of(full).empty() ? firstPicks : std::vector<int>{});
+    for (const auto& [t, size] : estimates.Of(full))
+      guide.Add(t, std::llround(double(size) * ratio));
+    for (int t = 0; t <= coarsest; ++t)
+      if (trials.Tried(t)) guide.Add(t, trials.Size(t));
+    while (!guide.Done()) {
+      std::vector<int> picks = guide.Narrowing(2);
+      for (int t : guide.Guards())
+        if (picks.size() < 2 && std::find(picks.begin(), picks.end(), t) == picks.end())
+          picks.push_back(t);
+      const std::vector<int64_t> sizes = estimates.Get(full, picks);
+      for (size_t k = 0; k < picks.size(); ++k)
+        if (!trials.Tried(picks[k])) guide.Add(picks[k], std::llround(double(sizes[k]) * ratio));
+    }
+    const int t = guide.Found() ? guide.Hi() : coarsest;
+    if (!guide.Found() && coarsest < Coarsest && measured &&
+        double(scaled(coarsest)) > GuardMargin * double(limit))
+      return trials;  // a 4:4:4 file would need coarser tables than it may have
+    if (!measured)
+      run({t});
+    else
+      run({t, t - 1 >= 0 ? t - 1 : t});
+    measured = true;
+    if (!trials.Found()) {
+      if (!guide.Found()) return trials;  // the coarsest setting is over the limit
+    } else {
+      const int hi = trials.Hi();
+      if (hi == 0 || trials.Lo() == hi - 1) {
+        // The boundary holds; whole qualities finer that may fit by their estimates are tried.
+        std::vector<int> near;
+        for (int g : trials.Guards())
+          if (double(scaled(g)) <= GuardMargin * double(limit)) near.push_back(g);
+        run(near);
+        if (trials.Hi() == hi) return trials;
+      }
+    }
+    // Measured again where the trials and the scaled estimates disagreed.
+    const int at =
+        trials.Tried(t) && (trials.Size(t) > limit || t == 0 || !trials.Tried(t - 1)) ? t : t - 1;
+    const int64_t estimate = estimates.Get(full, {at})[0];
+    if (estimate > 0) ratio = double(trials.Size(at)) / double(estimate);
+  }
+  // Left to the trials alone.
+  while (!trials.Done()) {
+    std::vector<int> picks = trials.Narrowing(2);
+    for (int t : trials.Guards())
+      if (picks.size() < 2 && std::find(picks.begin(), picks.end(), t) == picks.end())
+        picks.push_back(t);
+    run(picks);
+  }
+  return trials;
+}
+
 }  // namespace
 
 BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
-                                   const FullChromaPreferred& preferFull) {
+                                   const FullChromaPreferred& preferFull,
+                                   const TrialBatch& estimates) {
   // Most entries end between qualities 80 and 90: the first two trials give the slope there.
   FinestSearch reduced(limitBytes, Coarsest, false, {TenthsOfQuality(80), TenthsOfQuality(90)});
   std::optional<FinestSearch> full;
   Batches batches(trials);
+  if (estimates) {
+    Estimates made(estimates);
+    double ratio = FirstRatio;
+    reduced = GuidedSearch(limitBytes, Coarsest, false, {TenthsOfQuality(80), TenthsOfQuality(90)},
+                           ratio, false, batches, made);
+    if (preferFull && reduced.Found() && reduced.Hi() <= FullChromaCoarsest)
+      full = GuidedSearch(limitBytes, FullChromaCoarsest, true,
+                          FullChromaStart(reduced, limitBytes), ratio, true, batches, made);
+  }
   // Each round's two slots go first to narrowing the 4:2:0 search, then the 4:4:4 one (which starts
   // once a 4:2:0 file of quality 90 or more fits: it is not wanted below), then to the checks of
   // finer whole qualities.
-  while (!reduced.Done() || (full && !full->Done())) {
+  while (!estimates && (!reduced.Done() || (full && !full->Done()))) {
     std::vector<std::pair<FinestSearch*, int>> picks;
     auto add = [&](FinestSearch& search, const std::vector<int>& ts) {
       for (int t : ts) {

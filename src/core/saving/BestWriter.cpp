@@ -117,6 +117,26 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
     }
     return sizes;
   };
+  // The estimates that guide the search: the same DCT, rounded and counted, not coded.
+  auto estimates = [&](const std::vector<TunedEncoding>& wanted) {
+    std::vector<int64_t> sizes(wanted.size());
+    try {
+      for (const TunedEncoding& e : wanted)
+        if (!dcts[e.fullChroma])
+          dcts[e.fullChroma] =
+              grey ? ForwardDctGrey(picture, &helper) : ForwardDct(picture, e.fullChroma, &helper);
+      const int parts = std::max(
+          1, PartsFor(size_t(picture.Width()) * size_t(picture.Height())) / int(wanted.size()));
+      helper.Run(int(wanted.size()), [&](int k) {
+        sizes[size_t(k)] =
+            EstimateRoundedBytes(*dcts[wanted[size_t(k)].fullChroma],
+                                 BestEncoding(wanted[size_t(k)]), fileMarkers, &rooms[k], parts);
+      });
+    } catch (const KvError& e) {
+      throw KvError(FileMessage(path, e.what()));
+    }
+    return sizes;
+  };
   auto preferFull = [&](const TunedEncoding& full, const TunedEncoding& reduced) {
     const auto& fullFile = files.at(key(full));
     const auto& reducedFile = files.at(key(reduced));
@@ -125,8 +145,8 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
                [&](int k) { errors[k] = SquaredError(picture, k == 0 ? fullFile : reducedFile); });
     return errors[0] < errors[1];
   };
-  BestSearchResult result =
-      SearchBestQuality(int64_t(limitKb) * 1024, trials, grey ? FullChromaPreferred() : preferFull);
+  BestSearchResult result = SearchBestQuality(int64_t(limitKb) * 1024, trials,
+                                              grey ? FullChromaPreferred() : preferFull, estimates);
   result.grey = grey;
   if (result.overLimit) return result;  // no file over the limit, and an existing one stays
   const std::vector<uint8_t>& kept = files.at(key(result.encoding));
