@@ -144,14 +144,15 @@ std::array<uint16_t, 64> StepsOf(const jpeg_compress_struct& cinfo, int c) {
 template <typename Quantise>
 void QuantiseAndCountInParts(const DctPicture& dct, const OwnArrays& own,
                              const std::array<std::optional<Quantiser>, 3>& rounding, int parts,
-                             Quantise&& quantise, SymbolCounts* counts) {
-  const int rows = UnitsOf(dct).high;
+                             Quantise&& quantise, SymbolCounts* counts, int rowStep = 1) {
+  const int rows = (UnitsOf(dct).high + rowStep - 1) / rowStep;
   parts = std::clamp(parts, 1, rows);
   std::vector<std::array<SymbolCounts, 2>> partCounts(static_cast<size_t>(parts));
   SharedRanges shared(rows, parts);
   RunInParts(parts, [&](int part) {
     SymbolCounts* mine = partCounts[size_t(part)].data();
-    for (int uy = shared.Take(part); uy >= 0; uy = shared.Take(part)) {
+    for (int taken = shared.Take(part); taken >= 0; taken = shared.Take(part)) {
+      const int uy = taken * rowStep;
       int lastDc[3] = {0, 0, 0};
       for (int c = 0; c < dct.Components() && uy > 0; ++c) {
         // Every row of units holds at least one row of each component's blocks.
@@ -323,10 +324,13 @@ int64_t EstimateRoundedBytes(const DctPicture& dct, const TunedEncoding& tuned,
     throw KvError("Not enough memory to encode the picture");
   }
   SymbolCounts counts[2];
+  // Every other row of units: the estimates guide a search whose trials measure the true sizes,
+  // and on photographs they guided it as well as the whole picture's at half the work.
+  const int rowStep = UnitsOf(dct).high >= 16 ? 2 : 1;
   QuantiseAndCountInParts(
       dct, own, rounding, parts,
       [&](int c, int16_t* out, const int16_t* block) { rounding[size_t(c)]->Quantise(block, out); },
-      counts);
+      counts, rowStep);
   // The headers: start and end of image, JFIF, the markers, two quantisation tables (one for
   // grey), the frame and the scan; then the tables and the coded bits, with a stuffed zero after
   // each 0xFF byte, which is about one byte in 256 of coded data.
@@ -340,7 +344,8 @@ int64_t EstimateRoundedBytes(const DctPicture& dct, const TunedEncoding& tuned,
     bits += CodedBits(counts[t].dc, dc) + CodedBits(counts[t].ac, ac);
     bytes += 4 + TableBytes(dc) + 4 + TableBytes(ac);
   }
-  const int64_t coded = (bits + 7) / 8;
+  const int units = UnitsOf(dct).high, sampled = (units + rowStep - 1) / rowStep;
+  const int64_t coded = (bits * units / sampled + 7) / 8;
   return bytes + coded + coded / 256;
 }
 
