@@ -102,7 +102,7 @@ std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding&
                                      QuantisedBlocks* room = nullptr, int parts = 1);
 
 // About the size of the file EncodeJpegTuned would make with the levels rounded (no trellis),
-// from the symbol counts of every other row of units (a picture of fewer than 16 rows, all of
+// from the symbol counts of every fourth row of units (a picture of fewer than 32 rows, all of
 // them) without coding them, the stuffed bytes after 0xFF estimated. Several times cheaper than
 // the encoding, to guide a search. Throws as that does.
 int64_t EstimateRoundedBytes(const DctPicture& dct, const TunedEncoding& tuned,

@@ -324,9 +324,10 @@ int64_t EstimateRoundedBytes(const DctPicture& dct, const TunedEncoding& tuned,
     throw KvError("Not enough memory to encode the picture");
   }
   SymbolCounts counts[2];
-  // Every other row of units: the estimates guide a search whose trials measure the true sizes,
-  // and on photographs they guided it as well as the whole picture's at half the work.
-  const int rowStep = UnitsOf(dct).high >= 16 ? 2 : 1;
+  // Every fourth row of units: the estimates guide a search whose trials measure the true sizes.
+  // On the photographs they took it to the same entries as the whole picture's, with 4 % more
+  // trials (every other row, as many trials) for a quarter of the work.
+  const int rowStep = UnitsOf(dct).high >= 32 ? 4 : 1;
   QuantiseAndCountInParts(
       dct, own, rounding, parts,
       [&](int c, int16_t* out, const int16_t* block) { rounding[size_t(c)]->Quantise(block, out); },

@@ -116,7 +116,7 @@ TEST(JpegFromDct, RefusesAnEmptyPictureAndOtherChroma) {
 
 // The estimate that guides the best-quality search, against the rounded file's true size: only the
 // stuffed bytes are guessed in a small picture (all its rows counted), and in a larger one half
-// the rows stand for the rest.
+// a quarter of the rows stand for the rest.
 TEST(JpegFromDct, EstimateIsNearTheRoundedFilesSize) {
   struct Case {
     const char* name;
@@ -127,8 +127,8 @@ TEST(JpegFromDct, EstimateIsNearTheRoundedFilesSize) {
       {"1x1", test::PhotoLike(1, 1, 1), false, 0.01},
       {"101x78", test::PhotoLike(101, 78, 7, 90), false, 0.01},
       {"noise", Noise(97, 61, 3, 9), false, 0.01},
-      {"640x427 photo-like, half the rows", test::PhotoLike(640, 427, 8), false, 0.03},
-      {"grey 640x427, half the rows", Grey(test::PhotoLike(640, 427, 13)), true, 0.03},
+      {"640x600 photo-like, a quarter of the rows", test::PhotoLike(640, 600, 8), false, 0.03},
+      {"grey 640x600, a quarter of the rows", Grey(test::PhotoLike(640, 600, 13)), true, 0.03},
   };
   const TunedEncoding encodings[] = {
       {100, false, 0}, {20, true, 0}, {25, true, 3, QuantTables::Perceptual}, {4, false, 5}};
