@@ -15,6 +15,7 @@
 #include "windows/SaveEntry.h"
 #include "windows/SettingsForm.h"
 #include "windows/StepBar.h"
+#include "workflow/StepFlow.h"
 #include "workflow/Workflow.h"
 
 namespace kv {
@@ -29,10 +30,6 @@ void KeepUndoCopy() {
 
 void EmptyPicture() {
   State().WorkBitmap = std::make_shared<Bitmap>();
-}
-
-bool RestoreUndoCopy(bool onlyWhenFitting) {
-  return Work().RestoreUndoCopy(onlyWhenFitting);
 }
 
 namespace {
@@ -127,11 +124,10 @@ void DontSave() {
 
 void BackToSharpening() {
   ForgetEntry();
-  RestoreUndoCopy(/*onlyWhenFitting=*/true);
-  State().UndoAvailable = false;
+  const StepRow row = kv::BackToSharpening(State());
   Redraw();
   Info();
-  SetStep(StepRow::Step4);
+  SetStep(row);
 }
 
 void ToCropStep() {

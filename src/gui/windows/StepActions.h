@@ -7,10 +7,9 @@ namespace kv {
 
 // The workflow over the main window's working state.
 Workflow Work();
-// The workflow's KeepUndoCopy and RestoreUndoCopy on the main window's state.
+// The workflow's KeepUndoCopy on the main window's state.
 void KeepUndoCopy();
 // The working picture becomes empty (0 x 0).
 void EmptyPicture();
-bool RestoreUndoCopy(bool onlyWhenFitting);
 
 }  // namespace kv

@@ -11,6 +11,7 @@
 #include "geometry/DisplayGeometry.h"
 #include "imaging/PictureFile.h"
 #include "platform/Error.h"
+#include "workflow/StepFlow.h"
 #include "workflow/Workflow.h"
 
 namespace kv::web {
@@ -97,12 +98,11 @@ StartResult Session::Start(const LocalDate& today) {
 }
 
 void Session::SetStep(StepRow row) {
-  s_.Step = TextOf(row).step;
-  s_.AfterSave = row == StepRow::Step5AfterSave;
+  EnterRow(s_, row);
 }
 
 void Session::Step1BySettings() {
-  SetStep(s_.SettingsValid ? StepRow::Step1Complete : StepRow::Step1Incomplete);
+  SetStep(Step1Row(s_));
 }
 
 void Session::ReportStatus(const std::string& line) {
@@ -116,23 +116,7 @@ void Session::EmptyPicture() {
 
 View Session::CurrentView() {
   View v;
-  StepRow row = StepRow::Step1Complete;
-  switch (s_.Step) {
-    case 2:
-      row = StepRow::Step2;
-      break;
-    case 3:
-      row = StepRow::Step3;
-      break;
-    case 4:
-      row = StepRow::Step4;
-      break;
-    case 5:
-      row = s_.AfterSave ? StepRow::Step5AfterSave : StepRow::Step5BeforeSave;
-      break;
-    default:
-      row = s_.SettingsValid ? StepRow::Step1Complete : StepRow::Step1Incomplete;
-  }
+  const StepRow row = RowShown(s_);
   const StepRowText& text = TextOf(row);
   v.step = text.step;
   v.afterSave = s_.AfterSave;
@@ -278,13 +262,10 @@ View Session::Fit() {
 }
 
 View Session::Back() {
-  if (s_.Step == 3) {
+  if (s_.Step == 3)
     SetStep(StepRow::Step2);
-  } else if (s_.Step == 5) {
-    Workflow(s_).RestoreUndoCopy(/*onlyWhenFitting=*/true);
-    s_.UndoAvailable = false;
-    SetStep(StepRow::Step4);
-  }
+  else if (s_.Step == 5)
+    SetStep(BackToSharpening(s_));
   return CurrentView();
 }
 
@@ -325,22 +306,9 @@ View Session::Help() {
 
 View Session::Undo() {
   if (!s_.SettingsValid) return CurrentView();
-  const int step = s_.Step;
-  if (step == 3) {
-    SetStep(StepRow::Step2);
-    return CurrentView();
-  }
-  if (step < 2 || step > 5) return CurrentView();
-  // In step 5, as with "back", a copy over the width or height limit stays put.
-  if (!Workflow(s_).RestoreUndoCopy(/*onlyWhenFitting=*/step == 5)) return CurrentView();
-  if (step == 4) s_.AddToLog("undo crop");
-  s_.UndoAvailable = false;
-  if (step != 5) s_.FileConforms = false;
-  if (step == 4) {
-    s_.CropRect = {0, 0, s_.WorkBitmap->Width(), s_.WorkBitmap->Height()};
-    SetStep(StepRow::Step3);
-  }
-  if (step == 5) SetStep(StepRow::Step4);
+  const StepBack back = kv::Undo(s_);
+  if (back.crop) s_.CropRect = *back.crop;
+  if (back.row) SetStep(*back.row);
   return CurrentView();
 }
 

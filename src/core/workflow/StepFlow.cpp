@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "workflow/StepFlow.h"
+
+#include "workflow/Workflow.h"
+
+namespace kv {
+
+StepRow Step1Row(const WorkState& s) {
+  return s.SettingsValid ? StepRow::Step1Complete : StepRow::Step1Incomplete;
+}
+
+StepRow RowShown(const WorkState& s) {
+  switch (s.Step) {
+    case StepTurn:
+      return StepRow::Step2;
+    case StepCrop:
+      return StepRow::Step3;
+    case StepSharpen:
+      return StepRow::Step4;
+    case StepSave:
+      return s.AfterSave ? StepRow::Step5AfterSave : StepRow::Step5BeforeSave;
+  }
+  return Step1Row(s);
+}
+
+void EnterRow(WorkState& s, StepRow row) {
+  s.Step = TextOf(row).step;
+  s.AfterSave = row == StepRow::Step5AfterSave;
+}
+
+StepBack Undo(WorkState& s) {
+  const int step = s.Step;
+  if (step == StepCrop) return {true, StepRow::Step2, std::nullopt};
+  if (step < StepTurn || step > StepSave) return {};
+  if (!Workflow(s).RestoreUndoCopy(/*onlyWhenFitting=*/step == StepSave)) return {};
+  s.UndoAvailable = false;
+  StepBack back{true, std::nullopt, std::nullopt};
+  switch (step) {
+    case StepTurn:
+      s.FileConforms = false;
+      break;
+    case StepSharpen:
+      s.AddToLog("undo crop");
+      s.FileConforms = false;
+      back.row = StepRow::Step3;
+      back.crop = Rect{0, 0, s.WorkBitmap->Width(), s.WorkBitmap->Height()};
+      break;
+    case StepSave:
+      back.row = StepRow::Step4;
+      break;
+  }
+  return back;
+}
+
+StepRow BackToSharpening(WorkState& s) {
+  Workflow(s).RestoreUndoCopy(/*onlyWhenFitting=*/true);
+  s.UndoAvailable = false;
+  return StepRow::Step4;
+}
+
+FitForSave::FitForSave(WorkState& s)
+    : s_(s), picture_(s.WorkBitmap), undo_(s.UndoBitmap), undoAvailable_(s.UndoAvailable) {
+  const Bitmap& pic = *s.WorkBitmap;
+  if (pic.Width() <= s.WidthLimit && pic.Height() <= s.HeightLimit) return;
+  try {
+    s.UndoBitmap = MakeBitmap(CopyBitmap24(pic));
+    Workflow(s).Fit();
+  } catch (...) {
+    TakeBackAlways();
+    throw;
+  }
+  fitted_ = true;
+}
+
+void FitForSave::TakeBack() {
+  if (fitted_) TakeBackAlways();
+}
+
+void FitForSave::TakeBackAlways() {
+  s_.WorkBitmap = picture_;
+  s_.UndoBitmap = undo_;
+  s_.UndoAvailable = undoAvailable_;
+}
+
+}  // namespace kv
