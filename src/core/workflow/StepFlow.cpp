@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "workflow/StepFlow.h"
 
+#include <algorithm>
+
 #include "workflow/Workflow.h"
 
 namespace kv {
@@ -28,6 +30,18 @@ void EnterRow(WorkState& s, StepRow row) {
   s.AfterSave = row == StepRow::Step5AfterSave;
 }
 
+Rect WholePicture(const WorkState& s) {
+  return {0, 0, s.WorkBitmap->Width(), s.WorkBitmap->Height()};
+}
+
+std::optional<Rect> ClippedSelection(const WorkState& s, const Rect& selection) {
+  const Rect r{std::max(selection.left, 0), std::max(selection.top, 0),
+               std::min(selection.right, s.WorkBitmap->Width()),
+               std::min(selection.bottom, s.WorkBitmap->Height())};
+  if (r.Width() <= 0 || r.Height() <= 0) return std::nullopt;
+  return r;
+}
+
 StepBack Undo(WorkState& s) {
   const int step = s.Step;
   if (step == StepCrop) return {true, StepRow::Step2, std::nullopt};
@@ -43,7 +57,7 @@ StepBack Undo(WorkState& s) {
       s.AddToLog("undo crop");
       s.FileConforms = false;
       back.row = StepRow::Step3;
-      back.crop = Rect{0, 0, s.WorkBitmap->Width(), s.WorkBitmap->Height()};
+      back.crop = WholePicture(s);
       break;
     case StepSave:
       back.row = StepRow::Step4;

@@ -18,6 +18,11 @@ StepRow RowShown(const WorkState& s);
 // The state's step and after-save mark for the row.
 void EnterRow(WorkState& s, StepRow row);
 
+// The whole working picture, as step 3's crop rectangle starts.
+Rect WholePicture(const WorkState& s);
+// A dragged selection clipped to the working picture; none when nothing of it is left to crop.
+std::optional<Rect> ClippedSelection(const WorkState& s, const Rect& selection);
+
 // What an undo did.
 struct StepBack {
   bool changed = false;        // something was undone: show the picture and its line afresh

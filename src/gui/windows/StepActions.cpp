@@ -3,7 +3,6 @@
 // routines that open a modal window put the normal pointer back first.
 #include "windows/StepActions.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "qt/Pointer.h"
@@ -35,14 +34,8 @@ void EmptyPicture() {
 namespace {
 // The dragged rectangle within the picture, or nothing when no usable selection exists.
 std::optional<Rect> UsableSelection() {
-  const Bitmap& pic = *State().WorkBitmap;
-  Rect r = State().CropRect;
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, pic.Width());
-  r.bottom = std::min(r.bottom, pic.Height());
-  if (!Display().HasSelection || r.Width() <= 0 || r.Height() <= 0) return std::nullopt;
-  return r;
+  if (!Display().HasSelection) return std::nullopt;
+  return ClippedSelection(State(), State().CropRect);
 }
 
 void Rotate(QuarterTurn turn) {
@@ -131,7 +124,7 @@ void BackToSharpening() {
 }
 
 void ToCropStep() {
-  State().CropRect = {0, 0, State().WorkBitmap->Width(), State().WorkBitmap->Height()};
+  State().CropRect = WholePicture(State());
   SetStep(StepRow::Step3);
 }
 

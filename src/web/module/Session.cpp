@@ -2,8 +2,6 @@
 // The session's start, settings and steps 1 to 4, as the window's buttons and shortcuts do them.
 #include "Session.h"
 
-#include <algorithm>
-
 #include "SessionFiles.h"
 #include "config/RulesFile.h"
 #include "config/SettingsValues.h"
@@ -223,7 +221,7 @@ View Session::Load(const std::string& fileName, const std::string& bytes) {
 
 View Session::ToCrop() {
   if (s_.Step != 2) return CurrentView();
-  s_.CropRect = {0, 0, s_.WorkBitmap->Width(), s_.WorkBitmap->Height()};
+  s_.CropRect = WholePicture(s_);
   SetStep(StepRow::Step3);
   return CurrentView();
 }
@@ -241,11 +239,9 @@ View Session::Crop(const Rect& selection) {
   if (s_.Step != 3) return CurrentView();
   Workflow work(s_);
   work.KeepUndoCopy();
-  const Bitmap& pic = *s_.WorkBitmap;
-  const Rect r{std::max(selection.left, 0), std::max(selection.top, 0),
-               std::min(selection.right, pic.Width()), std::min(selection.bottom, pic.Height())};
+  const std::optional<Rect> r = ClippedSelection(s_, selection);
   const std::string error = Guarded(s_.PictureName, [&] {
-    if (r.Width() > 0 && r.Height() > 0) work.Crop(r);
+    if (r) work.Crop(*r);
     work.Fit();
   });
   if (error.empty()) SetStep(StepRow::Step4);

@@ -53,6 +53,29 @@ TEST(StepFlowTest, EveryRowIsShownAgainAsEntered) {
   }
 }
 
+// The 80 x 60 picture's selection as step 3 crops it: clipped to the picture, none when empty.
+TEST(StepFlowTest, SelectionsAreClippedToThePicture) {
+  const WorkState s = Limited(StepCrop);
+  const struct {
+    Rect selection;
+    std::optional<Rect> cropped;
+  } cases[] = {
+      {{10, 5, 50, 40}, Rect{10, 5, 50, 40}},      // inside
+      {{-20, -10, 100, 90}, Rect{0, 0, 80, 60}},   // over every edge
+      {{70, 50, 200, 200}, Rect{70, 50, 80, 60}},  // over the right and bottom
+      {{30, 30, 30, 50}, std::nullopt},            // no width
+      {{10, 20, 40, 20}, std::nullopt},            // no height
+      {{90, 10, 120, 40}, std::nullopt},           // right of the picture
+      {{50, 40, 20, 10}, std::nullopt},            // upside down
+  };
+  for (const auto& c : cases) {
+    const Rect& r = c.selection;
+    EXPECT_EQ(ClippedSelection(s, r), c.cropped)
+        << r.left << "," << r.top << "," << r.right << "," << r.bottom;
+  }
+  EXPECT_EQ(WholePicture(s), (Rect{0, 0, 80, 60}));
+}
+
 struct UndoCase {
   const char* name;
   int step;
