@@ -42,6 +42,32 @@ std::optional<Rect> ClippedSelection(const WorkState& s, const Rect& selection) 
   return r;
 }
 
+void TurnKeepingUndo(WorkState& s, QuarterTurn turn) {
+  Workflow work(s);
+  work.KeepUndoCopy();
+  work.Turn(turn);
+}
+
+bool CropKeepingUndo(WorkState& s, const std::optional<Rect>& selection) {
+  Workflow work(s);
+  work.KeepUndoCopy();
+  const std::optional<Rect> crop = selection ? ClippedSelection(s, *selection) : std::nullopt;
+  if (crop) work.Crop(*crop);
+  return crop.has_value();
+}
+
+StepRow FitToStep4(WorkState& s) {
+  Workflow(s).Fit();
+  return StepRow::Step4;
+}
+
+StepRow SharpenKeepingUndo(WorkState& s, std::optional<SharpenLevel> level) {
+  Workflow work(s);
+  work.KeepUndoCopy();
+  if (level) work.Sharpen(*level);
+  return StepRow::Step5BeforeSave;
+}
+
 StepBack Undo(WorkState& s) {
   const int step = s.Step;
   if (step == StepCrop) return {true, StepRow::Step2, std::nullopt};

@@ -6,6 +6,8 @@
 // then shows the picture, its information line and the row it is given.
 #include <optional>
 
+#include "imaging/Rotate.h"
+#include "imaging/Sharpen.h"
 #include "state/WorkState.h"
 #include "workflow/StepRows.h"
 
@@ -22,6 +24,17 @@ void EnterRow(WorkState& s, StepRow row);
 Rect WholePicture(const WorkState& s);
 // A dragged selection clipped to the working picture; none when nothing of it is left to crop.
 std::optional<Rect> ClippedSelection(const WorkState& s, const Rect& selection);
+
+// Each step's change, with the undo copy that Ctrl+Z in the next step restores kept first.
+// Step 2's turns: the step stays.
+void TurnKeepingUndo(WorkState& s, QuarterTurn turn);
+// Step 3's "yes" and "no" begin here: the selection (none for "no"), clipped, is cropped when
+// something of it is left; returns whether it was. FitToStep4 ends them.
+bool CropKeepingUndo(WorkState& s, const std::optional<Rect>& selection);
+// The picture within the width and height limits; step 4 follows.
+StepRow FitToStep4(WorkState& s);
+// Step 4's "no" (no level), "low" and "high"; step 5 follows.
+StepRow SharpenKeepingUndo(WorkState& s, std::optional<SharpenLevel> level);
 
 // What an undo did.
 struct StepBack {

@@ -15,46 +15,31 @@
 #include "windows/SettingsForm.h"
 #include "windows/StepBar.h"
 #include "workflow/StepFlow.h"
-#include "workflow/Workflow.h"
 
 namespace kv {
-
-Workflow Work() {
-  return Workflow(State());
-}
-
-void KeepUndoCopy() {
-  Work().KeepUndoCopy();
-}
 
 void EmptyPicture() {
   State().WorkBitmap = std::make_shared<Bitmap>();
 }
 
 namespace {
-// The dragged rectangle within the picture, or nothing when no usable selection exists.
-std::optional<Rect> UsableSelection() {
+// The dragged rectangle, when there is one.
+std::optional<Rect> Selection() {
   if (!Display().HasSelection) return std::nullopt;
-  return ClippedSelection(State(), State().CropRect);
+  return State().CropRect;
 }
 
 void Rotate(QuarterTurn turn) {
-  KeepUndoCopy();
-  Work().Turn(turn);
+  TurnKeepingUndo(State(), turn);
   Redraw();
   Info();
-}
-
-void FitWorkBitmap() {
-  Work().Fit();
 }
 
 void Sharpen(SharpenLevel level) {
-  KeepUndoCopy();
-  Work().Sharpen(level);
+  const StepRow row = SharpenKeepingUndo(State(), level);
   Redraw();
   Info();
-  SetStep(StepRow::Step5BeforeSave);
+  SetStep(row);
 }
 
 void Setup() {
@@ -73,23 +58,19 @@ void Help() {
 }
 
 void CropAndResize() {
-  KeepUndoCopy();
-  if (const auto selection = UsableSelection()) {
-    Work().Crop(*selection);
-    Redraw();
-  }
-  FitWorkBitmap();
+  if (CropKeepingUndo(State(), Selection())) Redraw();
+  const StepRow row = FitToStep4(State());
   Info();
-  SetStep(StepRow::Step4);
+  SetStep(row);
 }
 
 void ResizeOnly() {
   Display().HasSelection = false;
-  KeepUndoCopy();
+  CropKeepingUndo(State(), std::nullopt);
   Redraw();
-  FitWorkBitmap();
+  const StepRow row = FitToStep4(State());
   Info();
-  SetStep(StepRow::Step4);
+  SetStep(row);
 }
 
 void BackToRotation() {
@@ -99,8 +80,7 @@ void BackToRotation() {
 }
 
 void KeepUnsharpened() {
-  KeepUndoCopy();
-  SetStep(StepRow::Step5BeforeSave);
+  SetStep(SharpenKeepingUndo(State(), std::nullopt));
 }
 
 void Save() {

@@ -228,32 +228,26 @@ View Session::ToCrop() {
 
 View Session::Turn(bool right) {
   if (s_.Step != 2) return CurrentView();
-  Workflow work(s_);
-  work.KeepUndoCopy();
   return WithError(Guarded(s_.PictureName, [&] {
-    work.Turn(right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise);
+    TurnKeepingUndo(s_, right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise);
   }));
 }
 
 View Session::Crop(const Rect& selection) {
   if (s_.Step != 3) return CurrentView();
-  Workflow work(s_);
-  work.KeepUndoCopy();
-  const std::optional<Rect> r = ClippedSelection(s_, selection);
-  const std::string error = Guarded(s_.PictureName, [&] {
-    if (r) work.Crop(*r);
-    work.Fit();
-  });
-  if (error.empty()) SetStep(StepRow::Step4);
-  return WithError(error);
+  return FitToStep4(selection);
 }
 
 View Session::Fit() {
   if (s_.Step != 3) return CurrentView();
-  Workflow work(s_);
-  work.KeepUndoCopy();
-  const std::string error = Guarded(s_.PictureName, [&] { work.Fit(); });
-  if (error.empty()) SetStep(StepRow::Step4);
+  return FitToStep4(std::nullopt);
+}
+
+View Session::FitToStep4(const std::optional<Rect>& selection) {
+  const std::string error = Guarded(s_.PictureName, [&] {
+    CropKeepingUndo(s_, selection);
+    SetStep(kv::FitToStep4(s_));
+  });
   return WithError(error);
 }
 
@@ -267,8 +261,7 @@ View Session::Back() {
 
 View Session::Keep() {
   if (s_.Step != 4) return CurrentView();
-  Workflow(s_).KeepUndoCopy();
-  SetStep(StepRow::Step5BeforeSave);
+  SetStep(SharpenKeepingUndo(s_, std::nullopt));
   return CurrentView();
 }
 
@@ -276,13 +269,9 @@ View Session::Sharpen(const std::string& level) {
   if (s_.Step != 4) return CurrentView();
   if (level != "low" && level != "high")
     return WithError("Sharpening is \"low\" or \"high\", not \"" + level + "\"");
-  Workflow work(s_);
-  work.KeepUndoCopy();
-  const std::string error = Guarded(s_.PictureName, [&] {
-    work.Sharpen(level == "low" ? SharpenLevel::Low : SharpenLevel::High);
-  });
-  if (error.empty()) SetStep(StepRow::Step5BeforeSave);
-  return WithError(error);
+  return WithError(Guarded(s_.PictureName, [&] {
+    SetStep(SharpenKeepingUndo(s_, level == "low" ? SharpenLevel::Low : SharpenLevel::High));
+  }));
 }
 
 View Session::DontSave() {

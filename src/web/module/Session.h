@@ -149,6 +149,8 @@ class Session {
   void ReportStatus(const std::string& line);
   void EmptyPicture();
   SaveResult WriteEntry(const std::vector<std::string>& answers);
+  // Step 3's "yes" (with the selection) and "no": cropped, fitted, step 4.
+  View FitToStep4(const std::optional<Rect>& selection);
   View WithError(const std::string& error);
 
   std::string folder_;

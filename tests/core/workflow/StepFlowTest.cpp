@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "platform/Error.h"
@@ -20,6 +21,27 @@ BitmapPtr Picture(int width, int height, uint8_t value = 0) {
     std::memset(RowAddress(b, y, bpp), value, size_t(width) * 3);
   }
   return MakeBitmap(std::move(b));
+}
+
+// A width x height picture of stripes and a gradient, which sharpening changes.
+BitmapPtr Pattern(int width, int height) {
+  Bitmap b(width, height);
+  for (int y = 0; y < height; ++y) {
+    int bpp = 0;
+    uint8_t* row = RowAddress(b, y, bpp);
+    for (int x = 0; x < width * 3; ++x) row[x] = uint8_t((x / 9) % 2 ? 40 + y : 200 - y);
+  }
+  return MakeBitmap(std::move(b));
+}
+
+bool SamePixels(const Bitmap& a, const Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (int y = 0; y < a.Height(); ++y) {
+    int bpp = 0;
+    if (std::memcmp(RowAddress(a, y, bpp), RowAddress(b, y, bpp), size_t(a.Width()) * 3) != 0)
+      return false;
+  }
+  return true;
 }
 
 uint8_t FirstByte(const Bitmap& b) {
@@ -74,6 +96,55 @@ TEST(StepFlowTest, SelectionsAreClippedToThePicture) {
         << r.left << "," << r.top << "," << r.right << "," << r.bottom;
   }
   EXPECT_EQ(WholePicture(s), (Rect{0, 0, 80, 60}));
+}
+
+// Each step's change keeps the copy that Ctrl+Z in the step it leads to gives back: the picture as
+// it was before the change, whatever the change did to it.
+TEST(StepFlowTest, UndoInTheNextStepGivesBackThePictureBeforeTheChange) {
+  const struct {
+    const char* name;
+    int step;
+    std::function<void(WorkState&)> change;
+    int widthAfter;
+    bool pixelsKept;
+    std::optional<StepRow> rowAfterUndo;
+  } cases[] = {
+      {"turn", StepTurn, [](WorkState& s) { TurnKeepingUndo(s, QuarterTurn::Clockwise); }, 1200,
+       false, std::nullopt},
+      {"crop and fit", StepCrop,
+       [](WorkState& s) {
+         EXPECT_TRUE(CropKeepingUndo(s, Rect{-5, 10, 50, 400}));
+         EnterRow(s, FitToStep4(s));
+       },
+       50, false, StepRow::Step3},
+      {"fit only", StepCrop,
+       [](WorkState& s) {
+         EXPECT_FALSE(CropKeepingUndo(s, std::nullopt));
+         EnterRow(s, FitToStep4(s));
+       },
+       1600, true, StepRow::Step3},
+      {"sharpen", StepSharpen,
+       [](WorkState& s) { EnterRow(s, SharpenKeepingUndo(s, SharpenLevel::High)); }, 1600, false,
+       StepRow::Step4},
+      {"keep unsharpened", StepSharpen,
+       [](WorkState& s) { EnterRow(s, SharpenKeepingUndo(s, std::nullopt)); }, 1600, true,
+       StepRow::Step4},
+  };
+  for (const auto& c : cases) {
+    // Large enough for the sharpening to change it, within the limits as in step 4 and 5.
+    WorkState s = Limited(c.step);
+    s.WidthLimit = 2000;
+    s.HeightLimit = 1500;
+    s.WorkBitmap = Pattern(1600, 1200);
+    const BitmapPtr before = s.WorkBitmap;
+    c.change(s);
+    EXPECT_EQ(s.WorkBitmap->Width(), c.widthAfter) << c.name;
+    EXPECT_EQ(SamePixels(*s.WorkBitmap, *before), c.pixelsKept) << c.name;
+    const StepBack back = Undo(s);
+    EXPECT_TRUE(back.changed) << c.name;
+    EXPECT_EQ(back.row, c.rowAfterUndo) << c.name;
+    EXPECT_TRUE(SamePixels(*s.WorkBitmap, *before)) << c.name;
+  }
 }
 
 struct UndoCase {
