@@ -36,23 +36,32 @@ std::string BestSummaryLine(const BestSearchResult& result, int limitKb) {
          ", " + kb + " kb unused of " + std::to_string(limitKb) + " kb";
 }
 
-uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg) {
+uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg, int parts) {
   const Bitmap decoded =
       DecodeJpeg(jpeg.data(), jpeg.size(), int64_t(picture.Width()) * picture.Height());
   // Differences in brightness and the two colour differences (YCbCr, times 256), the colour ones
   // counting a quarter: the eye sees detail in brightness, and the choice is about colour detail.
-  uint64_t sum = 0;
-  int pb = 0, db = 0;
-  for (int y = 0; y < picture.Height(); ++y) {
-    const uint8_t* p = RowAddress(picture, y, pb);
-    const uint8_t* d = RowAddress(decoded, y, db);
-    for (int x = 0; x < picture.Width(); ++x, p += pb, d += db) {
-      const int b = int(p[0]) - int(d[0]), g = int(p[1]) - int(d[1]), r = int(p[2]) - int(d[2]);
-      const int64_t luma = 77 * r + 150 * g + 29 * b;
-      const int64_t cb = -43 * r - 85 * g + 128 * b, cr = 128 * r - 107 * g - 21 * b;
-      sum += uint64_t(4 * luma * luma + cb * cb + cr * cr);
+  // Rows in parts, each part's sum its own: whole numbers, so the same sum for any parts.
+  parts = std::clamp(parts, 1, picture.Height());
+  std::vector<uint64_t> sums(size_t(parts), 0);
+  RunInParts(parts, [&](int part) {
+    uint64_t sum = 0;
+    int pb = 0, db = 0;
+    for (int y = PartStart(0, picture.Height(), parts, part, 1);
+         y < PartStart(0, picture.Height(), parts, part + 1, 1); ++y) {
+      const uint8_t* p = RowAddress(picture, y, pb);
+      const uint8_t* d = RowAddress(decoded, y, db);
+      for (int x = 0; x < picture.Width(); ++x, p += pb, d += db) {
+        const int b = int(p[0]) - int(d[0]), g = int(p[1]) - int(d[1]), r = int(p[2]) - int(d[2]);
+        const int64_t luma = 77 * r + 150 * g + 29 * b;
+        const int64_t cb = -43 * r - 85 * g + 128 * b, cr = 128 * r - 107 * g - 21 * b;
+        sum += uint64_t(4 * luma * luma + cb * cb + cr * cr);
+      }
     }
-  }
+    sums[size_t(part)] = sum;
+  });
+  uint64_t sum = 0;
+  for (uint64_t s : sums) sum += s;
   return sum;
 }
 
@@ -141,8 +150,11 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
     const auto& fullFile = files.at(key(full));
     const auto& reducedFile = files.at(key(reduced));
     uint64_t errors[2];
-    RunInParts(2,
-               [&](int k) { errors[k] = SquaredError(picture, k == 0 ? fullFile : reducedFile); });
+    // Both at once, the threads a picture operation would take shared between them.
+    const int parts = std::max(1, PartsFor(size_t(picture.Width()) * size_t(picture.Height())) / 2);
+    RunInParts(2, [&](int k) {
+      errors[k] = SquaredError(picture, k == 0 ? fullFile : reducedFile, parts);
+    });
     return errors[0] < errors[1];
   };
   BestSearchResult result = SearchBestQuality(int64_t(limitKb) * 1024, trials,
