@@ -110,6 +110,17 @@ BENCHMARK(BM_Trial_FromDctTrellisShared)
     ->UseRealTime()
     ->MinTime(1.0);
 
+// The estimate that guides the search to where the trials go (rounded, a quarter of the rows
+// counted, nothing coded), on one thread as BM_Trial_FromDctTrellis: their ratio is what an
+// estimate costs for a trial.
+void BM_Trial_Estimate(benchmark::State& state) {
+  const kv::DctPicture dct = kv::ForwardDct(Photo(), false);
+  const kv::TunedEncoding e = kv::BestEncoding({30, false, 5});
+  kv::QuantisedBlocks room;
+  for (auto _ : state) benchmark::DoNotOptimize(kv::EstimateRoundedBytes(dct, e, {}, &room));
+}
+BENCHMARK(BM_Trial_Estimate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 void BM_ForwardDct(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kv::ForwardDct(Photo(), false));
 }
