@@ -203,20 +203,33 @@ void QuantiseAndCount(const DctPicture& dct, const jpeg_compress_struct& cinfo,
 
 // The same by trellis quantisation of the rounded blocks against the bit costs of the tables made
 // from `counts`, which then hold the new blocks' counts.
-void TrellisAndCount(const DctPicture& dct, const jpeg_compress_struct& cinfo, const OwnArrays& own,
-                     float lambda, int parts, SymbolCounts* counts) {
+// The steps and the counts are those of every component and table pair; the rows of units those
+// of the rounding pass (every rowStep-th).
+void TrellisAndCount(const DctPicture& dct, const std::array<std::array<uint16_t, 64>, 3>& steps,
+                     const OwnArrays& own, float lambda, int parts, SymbolCounts* counts,
+                     int rowStep = 1) {
   SymbolBits bits[2];
   for (int t = 0; t < TablePairs(dct); ++t)
     bits[t] = BitsOfTables(OptimalHuffmanTable(counts[t].dc), OptimalHuffmanTable(counts[t].ac));
   std::array<std::optional<TrellisQuantiser>, 3> quantisers;
-  for (int c = 0; c < dct.Components(); ++c)
-    quantisers[size_t(c)].emplace(StepsOf(cinfo, c), lambda);
+  std::array<std::optional<Quantiser>, 3> rounding;
+  for (int c = 0; c < dct.Components(); ++c) {
+    quantisers[size_t(c)].emplace(steps[size_t(c)], lambda);
+    rounding[size_t(c)].emplace(steps[size_t(c)]);
+  }
   QuantiseAndCountInParts(
-      dct, own, Rounding(dct, cinfo), parts,
+      dct, own, rounding, parts,
       [&](int c, int16_t* out, const int16_t* block) {
         quantisers[size_t(c)]->QuantiseRounded(block, bits[c == 0 ? 0 : 1], out);
       },
-      counts);
+      counts, rowStep);
+}
+
+std::array<std::array<uint16_t, 64>, 3> AllSteps(const DctPicture& dct,
+                                                 const jpeg_compress_struct& cinfo) {
+  std::array<std::array<uint16_t, 64>, 3> steps{};
+  for (int c = 0; c < dct.Components(); ++c) steps[size_t(c)] = StepsOf(cinfo, c);
+  return steps;
 }
 
 void SetTable(JHUFF_TBL* table, const HuffmanTable& made) {
@@ -286,7 +299,8 @@ std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding&
     // Rounding gives the first tables; the trellis then chooses against their bit costs, and the
     // tables written are made again from what it chose.
     const float lambda = TrellisLambda(tuned.tableScale - tuned.tenths / 10.0);
-    if (tuned.trellis && lambda > 0) TrellisAndCount(dct, e.cinfo, own, lambda, parts, counts);
+    if (tuned.trellis && lambda > 0)
+      TrellisAndCount(dct, AllSteps(dct, e.cinfo), own, lambda, parts, counts);
     for (int t = 0; t < TablePairs(dct); ++t) {
       SetTable(e.cinfo.dc_huff_tbl_ptrs[t], OptimalHuffmanTable(counts[t].dc));
       SetTable(e.cinfo.ac_huff_tbl_ptrs[t], OptimalHuffmanTable(counts[t].ac));
@@ -332,6 +346,8 @@ int64_t EstimateRoundedBytes(const DctPicture& dct, const TunedEncoding& tuned,
       dct, own, rounding, parts,
       [&](int c, int16_t* out, const int16_t* block) { rounding[size_t(c)]->Quantise(block, out); },
       counts, rowStep);
+  const float lambda = TrellisLambda(tuned.tableScale - tuned.tenths / 10.0);
+  if (tuned.trellis && lambda > 0) TrellisAndCount(dct, steps, own, lambda, parts, counts, rowStep);
   // The headers: start and end of image, JFIF, the markers, two quantisation tables (one for
   // grey), the frame and the scan; then the tables and the coded bits, with a stuffed zero after
   // each 0xFF byte, which is about one byte in 256 of coded data.

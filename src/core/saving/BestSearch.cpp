@@ -47,6 +47,8 @@ constexpr int Coarsest = 10 * 5000;          // quality 1, in tenths of a percen
 constexpr int FullChromaCoarsest = 10 * 20;  // quality 90
 // A trellised file's size over its rounded estimate, before any is measured.
 constexpr double FirstRatio = 0.82;
+// A whole quality finer is tried when its scaled estimate is within this of the limit.
+constexpr double GuardMargin = 1.02;
 static_assert(FullChromaFromQuality == 90);
 
 int TenthsOfQuality(int quality) {
@@ -258,44 +260,49 @@ std::vector<int> FullChromaStart(const FinestSearch& reduced, int64_t limit) {
 class Estimates {
  public:
   explicit Estimates(const TrialBatch& estimate) : estimate_(estimate) {}
-  const std::map<int, int64_t>& Of(bool full) const { return sizes_[full]; }
-  // The estimates of the settings given, making those not made yet (at most two at a time).
-  std::vector<int64_t> Get(bool full, const std::vector<int>& ts) {
+  const std::map<int, int64_t>& Of(bool full) const { return sizes_[full][0]; }
+  // The estimates of the settings given, making those not made yet (at most two at a time); with
+  // trellis, of trellised ones.
+  std::vector<int64_t> Get(bool full, const std::vector<int>& ts, bool trellis = false) {
+    std::map<int, int64_t>& made = sizes_[full][trellis];
     std::vector<TunedEncoding> wanted;
     std::vector<int> missing;
     for (int t : ts)
-      if (!sizes_[full].count(t) && std::find(missing.begin(), missing.end(), t) == missing.end()) {
+      if (!made.count(t) && std::find(missing.begin(), missing.end(), t) == missing.end()) {
         missing.push_back(t);
         wanted.push_back(EncodingOf(t, full));
+        wanted.back().trellis = trellis;
       }
     for (size_t k = 0; k < wanted.size(); k += 2) {
       const std::vector<TunedEncoding> two(wanted.begin() + long(k),
                                            wanted.begin() + long(std::min(k + 2, wanted.size())));
       const std::vector<int64_t> sizes = estimate_(two);
-      for (size_t i = 0; i < two.size(); ++i) sizes_[full][missing[k + i]] = sizes[i];
+      for (size_t i = 0; i < two.size(); ++i) made[missing[k + i]] = sizes[i];
     }
     std::vector<int64_t> sizes;
-    for (int t : ts) sizes.push_back(sizes_[full].at(t));
+    for (int t : ts) sizes.push_back(made.at(t));
     return sizes;
   }
 
  private:
   const TrialBatch& estimate_;
-  std::map<int, int64_t> sizes_[2];
+  std::map<int, int64_t> sizes_[2][2];  // by chroma sampling, then rounded or trellised
 };
 
-// One chroma sampling's search with estimates to guide it. The estimates, scaled by `ratio` (the
-// trial's size over the estimate where they were last compared: the trellis saves a share of the
-// size that changes slowly with the scale), go through the search of the trials' own kind, with
-// the trials' sizes in place of their estimates; the trials then check the setting it ends on and
-// the one a tenth finer, and whole qualities finer whose estimate comes near the limit. When they
-// disagree with the estimates, the ratio is taken again where they did and the search run again;
-// after a few rounds the trials finish the search on their own, so that it always ends as the
-// trials' own search does, with the finest setting that fits next to a tenth finer that does not.
-// `ratio` is a guess when not `measured`, and then only the first setting is tried in the first
-// round; it returns with the ratio last measured.
+// One chroma sampling's search with estimates to guide it. The estimates, scaled by `ratio` (a
+// trellised file's size over its rounded estimate: the trellis saves a share of the size that
+// changes slowly with the scale), go through the search of the trials' own kind, with the trials'
+// sizes in place of their estimates. Where it first ends, the ratio is taken from a trellised
+// estimate (which counts the rounded one's rows: near the trials' ratio, for a quarter of a trial)
+// and the search run again; the trials then check the setting it ends on and the one a tenth
+// finer, and whole qualities finer whose estimate comes near the limit. When they disagree with
+// the estimates, the ratio is taken again where they did and the search run again; after a few
+// rounds the trials finish the search on their own, so that it always ends as the trials' own
+// search does, with the finest setting that fits next to a tenth finer that does not. `ratio` is
+// a guess, or with fromTrials one the trials of another search measured; it returns with the
+// ratio last measured.
 FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
-                          const std::vector<int>& firstPicks, double& ratio, bool measured,
+                          const std::vector<int>& firstPicks, double& ratio, bool fromTrials,
                           Batches& batches, Estimates& estimates) {
   FinestSearch trials(limit, coarsest, full, {});
   const auto run = [&](const std::vector<int>& ts) {
@@ -305,12 +312,13 @@ FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
     for (size_t k = 0; k < picks.size(); k += 2)
       batches.Run({picks.begin() + long(k), picks.begin() + long(std::min(k + 2, picks.size()))});
   };
-  const auto scaled = [&](int t) {
-    return std::llround(double(estimates.Get(full, {t})[0]) * ratio);
+  const auto over = [&](int t, double r) {
+    return double(estimates.Get(full, {t})[0]) * r > GuardMargin * double(limit);
   };
-  // A whole quality finer is tried when its scaled estimate is within this of the limit.
-  constexpr double GuardMargin = 1.02;
-  for (int round = 0; round < 4; ++round) {
+  std::optional<double> trialRatio;  // the last ratio the trials measured
+  if (fromTrials) trialRatio = ratio;
+  bool calibrated = false;
+  for (int round = 0; round < 5; ++round) {
     FinestSearch guide(limit, coarsest, full,
                        estimates.Of(full).empty() ? firstPicks : std::vector<int>{});
     for (const auto& [t, size] : estimates.Of(full))
@@ -327,14 +335,24 @@ FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
         if (!trials.Tried(picks[k])) guide.Add(picks[k], std::llround(double(sizes[k]) * ratio));
     }
     const int t = guide.Found() ? guide.Hi() : coarsest;
-    if (!guide.Found() && coarsest < Coarsest && measured &&
-        double(scaled(coarsest)) > GuardMargin * double(limit))
-      return trials;  // a 4:4:4 file would need coarser tables than it may have
-    if (!measured)
-      run({t});
-    else
+    if (!calibrated && guide.Found()) {
+      calibrated = true;
+      const int64_t rounded = estimates.Get(full, {t})[0];
+      const int64_t trellised = estimates.Get(full, {t}, true)[0];
+      if (rounded > 0 && trellised > 0) {
+        ratio = double(trellised) / double(rounded);
+        continue;
+      }
+    }
+    // A 4:4:4 file that would need coarser tables than it may have, by the trials' ratio as well
+    // as the latest, is not tried.
+    if (!guide.Found() && coarsest < Coarsest && trialRatio && over(coarsest, ratio) &&
+        over(coarsest, *trialRatio))
+      return trials;
+    if (calibrated || trialRatio)
       run({t, t - 1 >= 0 ? t - 1 : t});
-    measured = true;
+    else
+      run({t});  // the ratio is a guess: this trial measures it
     if (!trials.Found()) {
       if (!guide.Found()) return trials;  // the coarsest setting is over the limit
     } else {
@@ -343,7 +361,7 @@ FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
         // The boundary holds; whole qualities finer that may fit by their estimates are tried.
         std::vector<int> near;
         for (int g : trials.Guards())
-          if (double(scaled(g)) <= GuardMargin * double(limit)) near.push_back(g);
+          if (!over(g, ratio)) near.push_back(g);
         run(near);
         if (trials.Hi() == hi) return trials;
       }
@@ -353,6 +371,7 @@ FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
         trials.Tried(t) && (trials.Size(t) > limit || t == 0 || !trials.Tried(t - 1)) ? t : t - 1;
     const int64_t estimate = estimates.Get(full, {at})[0];
     if (estimate > 0) ratio = double(trials.Size(at)) / double(estimate);
+    trialRatio = ratio;
   }
   // Left to the trials alone.
   while (!trials.Done()) {

@@ -126,7 +126,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
     }
     return sizes;
   };
-  // The estimates that guide the search: the same DCT, rounded and counted, not coded.
+  // The estimates that guide the search: the same DCT quantised and counted, not coded.
   auto estimates = [&](const std::vector<TunedEncoding>& wanted) {
     std::vector<int64_t> sizes(wanted.size());
     try {
@@ -137,9 +137,11 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
       const int parts = std::max(
           1, PartsFor(size_t(picture.Width()) * size_t(picture.Height())) / int(wanted.size()));
       helper.Run(int(wanted.size()), [&](int k) {
+        // Trellised only when asked, as the trials are.
+        TunedEncoding e = BestEncoding(wanted[size_t(k)]);
+        e.trellis = wanted[size_t(k)].trellis;
         sizes[size_t(k)] =
-            EstimateRoundedBytes(*dcts[wanted[size_t(k)].fullChroma],
-                                 BestEncoding(wanted[size_t(k)]), fileMarkers, &rooms[k], parts);
+            EstimateRoundedBytes(*dcts[e.fullChroma], e, fileMarkers, &rooms[k], parts);
       });
     } catch (const KvError& e) {
       throw KvError(FileMessage(path, e.what()));

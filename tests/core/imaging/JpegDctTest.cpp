@@ -114,10 +114,10 @@ TEST(JpegFromDct, RefusesAnEmptyPictureAndOtherChroma) {
                KvError);
 }
 
-// The estimate that guides the best-quality search, against the rounded file's true size: only the
-// stuffed bytes are guessed in a small picture (all its rows counted), and in a larger one half
-// a quarter of the rows stand for the rest.
-TEST(JpegFromDct, EstimateIsNearTheRoundedFilesSize) {
+// The estimate that guides the best-quality search, against the file's true size, rounded or
+// trellised: only the stuffed bytes are guessed in a small picture (all its rows counted), and in
+// a larger one a quarter of the rows stand for the rest.
+TEST(JpegFromDct, EstimateIsNearTheFilesSize) {
   struct Case {
     const char* name;
     Bitmap bitmap;
@@ -131,7 +131,13 @@ TEST(JpegFromDct, EstimateIsNearTheRoundedFilesSize) {
       {"grey 640x600, a quarter of the rows", Grey(test::PhotoLike(640, 600, 13)), true, 0.03},
   };
   const TunedEncoding encodings[] = {
-      {100, false, 0}, {20, true, 0}, {25, true, 3, QuantTables::Perceptual}, {4, false, 5}};
+      {100, false, 0},
+      {20, true, 0},
+      {25, true, 3, QuantTables::Perceptual},
+      {4, false, 5},
+      {30, false, 5, QuantTables::Perceptual, true},  // trellised, as best quality's trials
+      {8, true, 0, QuantTables::Perceptual, true},
+  };
   const std::vector<JpegMarker> markers = {{JPEG_APP0 + 1, std::vector<uint8_t>(300, 'x')}};
   for (const Case& c : cases)
     for (const TunedEncoding& e : encodings) {

@@ -283,8 +283,10 @@ TEST(BestSearch, FullChromaSearchSharesTheRoundsAndFindsItsOwnFinestTenth) {
 
 // Estimates that guide the search: what the trials would measure, off by a share that changes
 // with the scale (as rounded levels' sizes are from trellised ones), counted as they are asked.
+// Trellised estimates are `trellised` when given, else the same as the rounded ones.
 struct Guide {
   std::function<int64_t(double scale, bool full)> size;
+  std::function<int64_t(double scale, bool full)> trellised = nullptr;
   int asked = 0;
   size_t widest = 0;
   TrialBatch Estimates() {
@@ -293,12 +295,40 @@ struct Guide {
       std::vector<int64_t> sizes;
       for (const TunedEncoding& e : wanted) {
         ++asked;
-        sizes.push_back(size(e.tableScale - e.tenths / 10.0, e.fullChroma));
+        const double s = e.tableScale - e.tenths / 10.0;
+        sizes.push_back(e.trellis && trellised ? trellised(s, e.fullChroma)
+                                               : size(s, e.fullChroma));
       }
       return sizes;
     };
   }
 };
+
+// A trellised estimate near the trials (as one that counts the same rows as the rounded one is)
+// gives the ratio before any trial: the trials then mostly only check the boundary.
+TEST(BestSearch, TrellisedEstimateSparesTheFirstTrial) {
+  auto size = [](double s) { return std::llround(2e6 * std::pow(s + 1, -0.75)); };
+  auto share = [](double s) { return 1.1 + 0.05 * std::log(s + 1); };
+  int withTrellised = 0, without = 0, cases = 0;
+  for (int64_t limit : {60000, 150000, 307200, 450000, 800000}) {
+    SCOPED_TRACE(limit);
+    for (bool near : {true, false}) {
+      FakeEncoder fake{[&](double s, bool) { return size(s); }};
+      Guide guide{[&](double s, bool) { return std::llround(double(size(s)) * share(s)); }};
+      if (near)
+        guide.trellised = [&](double s, bool) { return std::llround(double(size(s)) * 1.0005); };
+      const BestSearchResult r =
+          SearchBestQuality(limit, fake.Trials(), nullptr, guide.Estimates());
+      EXPECT_DOUBLE_EQ(KeptScale(r), FinestTenthByHand(size, limit));
+      (near ? withTrellised : without) += r.encodings;
+    }
+    ++cases;
+  }
+  // A third fewer trials (here 18 against 29 in 5 searches): the first trial no longer measures
+  // the ratio, nor misses by as much.
+  EXPECT_LE(3 * withTrellised, 2 * without) << withTrellised << " against " << without;
+  EXPECT_LE(double(withTrellised) / cases, 4.0);
+}
 
 // With estimates the trials only check where the estimates put the limit: the same finest tenth
 // (and whole quality) as the trials' own search, in a few trials, however the estimates are off,
