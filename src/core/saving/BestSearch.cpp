@@ -47,7 +47,7 @@ constexpr int Coarsest = 10 * 5000;          // quality 1, in tenths of a percen
 constexpr int FullChromaCoarsest = 10 * 20;  // quality 90
 // A trellised file's size over its rounded estimate, before any is measured.
 constexpr double FirstRatio = 0.82;
-// A whole quality finer is tried when its scaled estimate is within this of the limit.
+// A whole quality finer is tried when its scaled estimate is within this of the limit (at most).
 constexpr double GuardMargin = 1.02;
 static_assert(FullChromaFromQuality == 90);
 
@@ -317,8 +317,26 @@ FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
   };
   std::optional<double> trialRatio;  // the last ratio the trials measured
   if (fromTrials) trialRatio = ratio;
+  // Whether the trials end the search: the finest that fits next to a tenth finer that does not,
+  // and the whole qualities finer that may fit by their estimates tried (those within 2 % of the
+  // limit, or a quarter of what the next whole quality adds where that is less: at low qualities
+  // the sizes grow slowly and the ratio stays true), none of them fitting.
+  const auto ended = [&] {
+    if (!trials.Found()) return false;
+    const int hi = trials.Hi();
+    if (hi != 0 && trials.Lo() != hi - 1) return false;
+    const int next = TenthsOfQuality(std::min(QualityOfTenths(hi) + 1, 100));
+    const double growth =
+        double(estimates.Get(full, {next})[0]) / double(estimates.Get(full, {hi})[0]) - 1;
+    const double margin = 1 + std::clamp(growth / 4, 0.0, GuardMargin - 1);
+    std::vector<int> near;
+    for (int g : trials.Guards())
+      if (double(estimates.Get(full, {g})[0]) * ratio <= margin * double(limit)) near.push_back(g);
+    run(near);
+    return trials.Hi() == hi;
+  };
   bool calibrated = false;
-  for (int round = 0; round < 5; ++round) {
+  for (int rounds = 0; rounds < 4;) {
     FinestSearch guide(limit, coarsest, full,
                        estimates.Of(full).empty() ? firstPicks : std::vector<int>{});
     for (const auto& [t, size] : estimates.Of(full))
@@ -353,19 +371,9 @@ FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
       run({t, t - 1 >= 0 ? t - 1 : t});
     else
       run({t});  // the ratio is a guess: this trial measures it
-    if (!trials.Found()) {
-      if (!guide.Found()) return trials;  // the coarsest setting is over the limit
-    } else {
-      const int hi = trials.Hi();
-      if (hi == 0 || trials.Lo() == hi - 1) {
-        // The boundary holds; whole qualities finer that may fit by their estimates are tried.
-        std::vector<int> near;
-        for (int g : trials.Guards())
-          if (!over(g, ratio)) near.push_back(g);
-        run(near);
-        if (trials.Hi() == hi) return trials;
-      }
-    }
+    ++rounds;
+    if (!trials.Found() && !guide.Found()) return trials;  // the coarsest setting is over
+    if (ended()) return trials;
     // Measured again where the trials and the scaled estimates disagreed.
     const int at =
         trials.Tried(t) && (trials.Size(t) > limit || t == 0 || !trials.Tried(t - 1)) ? t : t - 1;
@@ -373,12 +381,10 @@ FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
     if (estimate > 0) ratio = double(trials.Size(at)) / double(estimate);
     trialRatio = ratio;
   }
-  // Left to the trials alone.
-  while (!trials.Done()) {
-    std::vector<int> picks = trials.Narrowing(2);
-    for (int t : trials.Guards())
-      if (picks.size() < 2 && std::find(picks.begin(), picks.end(), t) == picks.end())
-        picks.push_back(t);
+  // Left to the trials' own narrowing, guards still by the estimates.
+  while (!ended()) {
+    const std::vector<int> picks = trials.Narrowing(2);
+    if (picks.empty()) return trials;  // even the coarsest setting is over the limit
     run(picks);
   }
   return trials;

@@ -413,7 +413,7 @@ TEST(BestSearch, EstimatesNearTheLimitBringTheFinerQualityThatFits) {
   // Quality 90 fits and a tenth finer does not; 92 is smaller than 91 and fits.
   auto size = [](double s) -> int64_t {
     if (s == TableScaleOfQuality(92)) return 295000;
-    return std::llround(300000 + (20 - s) * 2000);
+    return std::llround(300000 + (20 - s) * 15000);
   };
   for (double share : {1.0, 1.03}) {  // estimate over trial, at quality 92 only
     SCOPED_TRACE(share);
