@@ -115,11 +115,22 @@ BENCHMARK(BM_Trial_FromDctTrellisShared)
 // estimate costs for a trial.
 void BM_Trial_Estimate(benchmark::State& state) {
   const kv::DctPicture dct = kv::ForwardDct(Photo(), false);
-  const kv::TunedEncoding e = kv::BestEncoding({30, false, 5});
+  kv::TunedEncoding e = kv::BestEncoding({30, false, 5});
+  e.trellis = false;
   kv::QuantisedBlocks room;
   for (auto _ : state) benchmark::DoNotOptimize(kv::EstimateRoundedBytes(dct, e, {}, &room));
 }
 BENCHMARK(BM_Trial_Estimate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The trellised estimate that gives the search its first ratio of trial to estimate.
+void BM_Trial_EstimateTrellised(benchmark::State& state) {
+  const kv::DctPicture dct = kv::ForwardDct(Photo(), false);
+  kv::TunedEncoding e = kv::BestEncoding({30, false, 5});
+  e.trellis = true;
+  kv::QuantisedBlocks room;
+  for (auto _ : state) benchmark::DoNotOptimize(kv::EstimateRoundedBytes(dct, e, {}, &room));
+}
+BENCHMARK(BM_Trial_EstimateTrellised)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_ForwardDct(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kv::ForwardDct(Photo(), false));
