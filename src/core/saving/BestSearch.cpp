@@ -280,6 +280,7 @@ class Estimates {
       for (size_t i = 0; i < two.size(); ++i) made[missing[k + i]] = sizes[i];
     }
     std::vector<int64_t> sizes;
+    sizes.reserve(ts.size());
     for (int t : ts) sizes.push_back(made.at(t));
     return sizes;
   }
