@@ -3,6 +3,7 @@
 #include "Session.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "SessionFiles.h"
 #include "config/RulesFile.h"
@@ -112,6 +113,47 @@ void Session::ReportStatus(const std::string& line) {
 
 void Session::EmptyPicture() {
   s_.WorkBitmap = std::make_shared<Bitmap>();
+  held_.reset();
+  heldUndo_.reset();
+  DropStaged();
+}
+
+void Session::DropStaged() {
+  if (staged_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(staged_, ignored);
+  staged_.clear();
+}
+
+int Session::PictureWidth() const {
+  return held_ ? held_->Width() : s_.WorkBitmap->Width();
+}
+
+int Session::PictureHeight() const {
+  return held_ ? held_->Height() : s_.WorkBitmap->Height();
+}
+
+void Session::KeepUndo(Workflow& work) {
+  work.KeepUndoCopy();
+  heldUndo_ = held_;
+}
+
+bool Session::RestoreUndo(bool onlyWhenFitting) {
+  if (!Workflow(s_).RestoreUndoCopy(onlyWhenFitting)) return false;
+  held_ = heldUndo_;
+  if (held_) s_.WorkBitmap = held_->display;  // the same pixels, without the copy
+  return true;
+}
+
+void Session::FitPicture(Workflow& work, const std::optional<Rect>& crop) {
+  if (!held_) {
+    if (crop) work.Crop(*crop);
+    work.Fit();
+    return;
+  }
+  s_.WorkBitmap = MakeBitmap(FitHeld(s_, *held_, crop));
+  if (crop) s_.FileConforms = false;  // as the crop step leaves it
+  held_.reset();
 }
 
 View Session::CurrentView() {
@@ -143,8 +185,8 @@ View Session::CurrentView() {
   }
   v.status = status_;
   v.info = Info(std::nullopt);
-  v.width = s_.WorkBitmap->Width();
-  v.height = s_.WorkBitmap->Height();
+  v.width = PictureWidth();
+  v.height = PictureHeight();
   if (shown_.lock() != s_.WorkBitmap) {
     shown_ = s_.WorkBitmap;
     ++pictureCount_;
@@ -162,7 +204,7 @@ View Session::WithError(const std::string& error) {
 
 std::string Session::Info(const std::optional<Rect>& selection) const {
   if (!s_.HasPicture()) return {};
-  return ImageInfoLine(s_, selection.has_value(), s_.WorkBitmap->Width(), s_.WorkBitmap->Height(),
+  return ImageInfoLine(s_, selection.has_value(), PictureWidth(), PictureHeight(),
                        selection.value_or(Rect{}));
 }
 
@@ -211,26 +253,61 @@ std::string Session::UserData() {
   return error.empty() ? text : userData_;
 }
 
+void Session::SetScreen(int width, int height) {
+  screenWidth_ = width;
+  screenHeight_ = height;
+}
+
 View Session::Load(const std::string& fileName, const std::string& bytes) {
-  // The window hides "yes" and ignores Ctrl+L while the settings are incomplete.
   if (!s_.SettingsValid) return CurrentView();
-  const int stepBefore = s_.Step;
   const std::string name = FileNamePart(fileName);
   if (name.empty() || !IsPictureExtension(LowerAscii(ExtensionPart(name))))
     return WithError("Illegal file " + name);
-  const std::string path = folder_ + name;
-  std::string line;
+  // A folder of its own, so that the picture it replaces stays whole until this one is read.
+  const std::string staged = folder_ + "kestrovane-picture-" + std::to_string(++stagedCount_);
   const std::string error = Guarded(name, [&] {
-    WriteBytes(path, bytes);
-    line = Workflow(s_).Load(path);
+    std::filesystem::create_directories(staged);
+    WriteBytes(staged + "/" + name, bytes);
   });
-  // The picture is in memory now (with the bytes an unchanged copy writes).
-  RemoveFile(path);
   if (!error.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(staged, ignored);
+    return WithError(error);
+  }
+  return LoadFrom(name, staged + "/" + name, staged);
+}
+
+View Session::LoadFile(const std::string& fileName, const std::string& path) {
+  if (!s_.SettingsValid) return CurrentView();
+  const std::string name = FileNamePart(fileName);
+  if (name.empty() || !IsPictureExtension(LowerAscii(ExtensionPart(name))))
+    return WithError("Illegal file " + name);
+  return LoadFrom(name, path, {});
+}
+
+View Session::LoadFrom(const std::string& name, const std::string& source,
+                       const std::string& staged) {
+  // The window hides "yes" and ignores Ctrl+L while the settings are incomplete.
+  const int stepBefore = s_.Step;
+  std::string line;
+  std::optional<HeldPicture> held;
+  const std::string error = Guarded(name, [&] {
+    line = LoadHeld(s_, source, folder_ + name, screenWidth_, screenHeight_, held);
+  });
+  if (!error.empty()) {
+    if (!staged.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(staged, ignored);
+    }
     // Ctrl+L from a later step: the step follows what is shown.
     if (stepBefore != 1) SetStep(s_.HasPicture() ? StepRow::Step2 : StepRow::Step1Complete);
     return WithError(error);
   }
+  // The file stays while the picture is the session's: the fit reads it again.
+  DropStaged();
+  staged_ = staged;
+  held_ = std::move(held);
+  heldUndo_.reset();
   ReportStatus(line);
   for (const std::string& note : s_.PictureMetadata.notes) s_.AddToLog(note);
   SetStep(StepRow::Step2);
@@ -239,7 +316,7 @@ View Session::Load(const std::string& fileName, const std::string& bytes) {
 
 View Session::ToCrop() {
   if (s_.Step != 2) return CurrentView();
-  s_.CropRect = {0, 0, s_.WorkBitmap->Width(), s_.WorkBitmap->Height()};
+  s_.CropRect = {0, 0, PictureWidth(), PictureHeight()};
   SetStep(StepRow::Step3);
   return CurrentView();
 }
@@ -247,22 +324,25 @@ View Session::ToCrop() {
 View Session::Turn(bool right) {
   if (s_.Step != 2) return CurrentView();
   Workflow work(s_);
-  work.KeepUndoCopy();
+  KeepUndo(work);
+  const QuarterTurn turn = right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise;
   return WithError(Guarded(s_.PictureName, [&] {
-    work.Turn(right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise);
+    if (!held_) return work.Turn(turn);
+    held_ = TurnHeld(*held_, turn);
+    s_.WorkBitmap = held_->display;
+    s_.FileConforms = false;  // as the turn step leaves it
   }));
 }
 
 View Session::Crop(const Rect& selection) {
   if (s_.Step != 3) return CurrentView();
   Workflow work(s_);
-  work.KeepUndoCopy();
-  const Bitmap& pic = *s_.WorkBitmap;
+  KeepUndo(work);
   const Rect r{std::max(selection.left, 0), std::max(selection.top, 0),
-               std::min(selection.right, pic.Width()), std::min(selection.bottom, pic.Height())};
+               std::min(selection.right, PictureWidth()),
+               std::min(selection.bottom, PictureHeight())};
   const std::string error = Guarded(s_.PictureName, [&] {
-    if (r.Width() > 0 && r.Height() > 0) work.Crop(r);
-    work.Fit();
+    FitPicture(work, r.Width() > 0 && r.Height() > 0 ? std::optional(r) : std::nullopt);
   });
   if (error.empty()) SetStep(StepRow::Step4);
   return WithError(error);
@@ -271,8 +351,8 @@ View Session::Crop(const Rect& selection) {
 View Session::Fit() {
   if (s_.Step != 3) return CurrentView();
   Workflow work(s_);
-  work.KeepUndoCopy();
-  const std::string error = Guarded(s_.PictureName, [&] { work.Fit(); });
+  KeepUndo(work);
+  const std::string error = Guarded(s_.PictureName, [&] { FitPicture(work, std::nullopt); });
   if (error.empty()) SetStep(StepRow::Step4);
   return WithError(error);
 }
@@ -281,7 +361,7 @@ View Session::Back() {
   if (s_.Step == 3) {
     SetStep(StepRow::Step2);
   } else if (s_.Step == 5) {
-    Workflow(s_).RestoreUndoCopy(/*onlyWhenFitting=*/true);
+    RestoreUndo(/*onlyWhenFitting=*/true);
     s_.UndoAvailable = false;
     SetStep(StepRow::Step4);
   }
@@ -290,7 +370,8 @@ View Session::Back() {
 
 View Session::Keep() {
   if (s_.Step != 4) return CurrentView();
-  Workflow(s_).KeepUndoCopy();
+  Workflow work(s_);
+  KeepUndo(work);
   SetStep(StepRow::Step5BeforeSave);
   return CurrentView();
 }
@@ -300,7 +381,7 @@ View Session::Sharpen(const std::string& level) {
   if (level != "low" && level != "high")
     return WithError("Sharpening is \"low\" or \"high\", not \"" + level + "\"");
   Workflow work(s_);
-  work.KeepUndoCopy();
+  KeepUndo(work);
   const std::string error = Guarded(s_.PictureName, [&] {
     work.Sharpen(level == "low" ? SharpenLevel::Low : SharpenLevel::High);
   });
@@ -332,12 +413,12 @@ View Session::Undo() {
   }
   if (step < 2 || step > 5) return CurrentView();
   // In step 5, as with "back", a copy over the width or height limit stays put.
-  if (!Workflow(s_).RestoreUndoCopy(/*onlyWhenFitting=*/step == 5)) return CurrentView();
+  if (!RestoreUndo(/*onlyWhenFitting=*/step == 5)) return CurrentView();
   if (step == 4) s_.AddToLog("undo crop");
   s_.UndoAvailable = false;
   if (step != 5) s_.FileConforms = false;
   if (step == 4) {
-    s_.CropRect = {0, 0, s_.WorkBitmap->Width(), s_.WorkBitmap->Height()};
+    s_.CropRect = {0, 0, PictureWidth(), PictureHeight()};
     SetStep(StepRow::Step3);
   }
   if (step == 5) SetStep(StepRow::Step4);

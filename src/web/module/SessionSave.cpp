@@ -144,16 +144,21 @@ SaveResult Session::Save(const std::vector<std::string>& answers, bool anyStep) 
   }
   // From any step, an oversized picture is fitted first; when the save does not complete, that
   // fitting is taken back with the undo copy as it was, so no earlier turn or crop is lost.
+  // A held picture is only shown: the entry is made of its fit from the file, whatever its size.
   const BitmapPtr pictureBefore = s_.WorkBitmap, undoBefore = s_.UndoBitmap;
   const bool undoAvailableBefore = s_.UndoAvailable;
-  const bool resized = anyStep && (s_.WorkBitmap->Width() > s_.WidthLimit ||
+  const std::optional<HeldPicture> heldBefore = held_;
+  const bool resized = anyStep && (held_ || s_.WorkBitmap->Width() > s_.WidthLimit ||
                                    s_.WorkBitmap->Height() > s_.HeightLimit);
   const size_t logBefore = s_.LogText.size();
   std::string error;
   if (resized)
     error = Guarded(s_.PictureName, [&] {
-      s_.UndoBitmap = MakeBitmap(CopyBitmap24(*s_.WorkBitmap));
-      Workflow(s_).Fit();
+      // The window's undo copy is the oversized picture, which undo in step 5 never puts back;
+      // a held one has no such copy to keep.
+      s_.UndoBitmap = held_ ? std::make_shared<Bitmap>() : MakeBitmap(CopyBitmap24(*s_.WorkBitmap));
+      Workflow work(s_);
+      FitPicture(work, std::nullopt);
     });
   if (error.empty())
     result = WriteEntry(answers);
@@ -165,6 +170,7 @@ SaveResult Session::Save(const std::vector<std::string>& answers, bool anyStep) 
     s_.WorkBitmap = pictureBefore;
     s_.UndoBitmap = undoBefore;
     s_.UndoAvailable = undoAvailableBefore;
+    held_ = heldBefore;
   }
   for (size_t at = logBefore; at < s_.LogText.size();) {
     const size_t end = s_.LogText.find(LineBreak, at);

@@ -9,6 +9,25 @@ const ready = createKestrovane().then((m) => {
   session = new m.Session();
 });
 
+// The member's file is mounted read-only (WORKERFS reads the slices asked for, on demand), never
+// copied: the session keeps its path and reads it again at the fit and in the Pixels view. Each
+// load has its own mount point; the one of the picture in use stays until another one loads.
+let mounted = null, mounts = 0;
+function loadPicture(name, file) {
+  const FS = kv.FS;
+  const point = '/picture-' + ++mounts;
+  FS.mkdir(point);
+  FS.mount(FS.filesystems.WORKERFS, {files: [file]}, point);
+  const result = session.loadFile(name, point + '/' + file.name);
+  const gone = result.error ? point : mounted;
+  if (!result.error) mounted = point;
+  if (gone) {
+    FS.unmount(gone);
+    FS.rmdir(gone);
+  }
+  return result;
+}
+
 // The byte arrays go back without a copy.
 function transferables(value) {
   const out = [];
@@ -23,7 +42,7 @@ self.onmessage = async (event) => {
   try {
     await ready;
     const target = free ? kv : session;
-    const result = target[method](...args);
+    const result = method === 'loadPicture' ? loadPicture(...args) : target[method](...args);
     self.postMessage({id, result}, transferables(result));
   } catch (e) {
     self.postMessage({id, failure: String(e && e.message ? e.message : e)});
