@@ -28,6 +28,10 @@ function loadPicture(name, file) {
   return result;
 }
 
+// The worker's own calls: the load of a file in place, and the size the module's memory has grown
+// to (it never shrinks: the peak so far), for the benchmarks.
+const own = {loadPicture, memoryBytes: () => kv.HEAP8.buffer.byteLength};
+
 // The byte arrays go back without a copy.
 function transferables(value) {
   const out = [];
@@ -42,7 +46,7 @@ self.onmessage = async (event) => {
   try {
     await ready;
     const target = free ? kv : session;
-    const result = method === 'loadPicture' ? loadPicture(...args) : target[method](...args);
+    const result = method in own ? own[method](...args) : target[method](...args);
     self.postMessage({id, result}, transferables(result));
   } catch (e) {
     self.postMessage({id, failure: String(e && e.message ? e.message : e)});
