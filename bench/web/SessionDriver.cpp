@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   const kv::web::SaveResult saved = s.Save(Answers(s.EntryForm(false)), false);
   if (!Report("save", saved.view) || !saved.saved) return 1;
   std::ofstream(out + "entry.jpg", std::ios::binary)
-      .write(reinterpret_cast<const char*>(saved.bytes.data()), std::streamsize(saved.bytes.size()));
+      .write(reinterpret_cast<const char*>(saved.bytes.data()),
+             std::streamsize(saved.bytes.size()));
   return 0;
 }

@@ -4,18 +4,19 @@
 // WebAssembly memory has grown to (it never shrinks, so this is the peak), for the member's file
 // copied into the module and the whole picture held ("whole", as the page did), against the file
 // read in place and a copy held for a 1920 x 1080 screen ("held"). Each run has a fresh page and
-// worker. Both must give the same entry bytes.
-//   node bench/web/page-memory.mjs BUILD_WEB_FOLDER BROWSER_MODULES_FOLDER PHOTO.jpg...
+// worker. Both must give the same entry bytes; the held run's entry is written to OUT_FOLDER as
+// <photo>-page.jpg, for comparing with the native program's.
+//   node bench/web/page-memory.mjs BUILD_WEB_FOLDER BROWSER_MODULES_FOLDER OUT_FOLDER PHOTO.jpg...
 // (session-memory.sh runs it with the build's folders.)
 import {createHash} from 'node:crypto';
-import {readFileSync} from 'node:fs';
+import {writeFileSync} from 'node:fs';
 import {createRequire} from 'node:module';
 import {basename, join, resolve} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 const here = fileURLToPath(new URL('.', import.meta.url));
 const {serve} = await import(join(here, '../../tests/web/browser/serve.mjs'));
-const [web, modules, ...photos] = process.argv.slice(2);
+const [web, modules, out, ...photos] = process.argv.slice(2);
 const require = createRequire(join(resolve(modules), 'node_modules') + '/');
 const puppeteer = require('puppeteer-core');
 
@@ -73,8 +74,9 @@ async function run(photo, held) {
   }, input, held);
   await page.close();
   if (result.error) throw new Error(`${basename(photo)}: ${result.error}`);
-  const sha = createHash('sha256').update(Buffer.from(result.bytes)).digest('hex');
-  return {memory: result.memory / 2 ** 20, sha};
+  const bytes = Buffer.from(result.bytes);
+  if (held) writeFileSync(join(out, basename(photo, '.jpg') + '-page.jpg'), bytes);
+  return {memory: result.memory / 2 ** 20, sha: createHash('sha256').update(bytes).digest('hex')};
 }
 
 const mib = (x) => x.toFixed(1).padStart(9);

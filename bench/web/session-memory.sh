@@ -6,7 +6,8 @@
 # one that reads the file in place and holds a copy reduced for a 1920 x 1080 screen ("held"), with
 # the native kestrovane-cli for the same steps beside them. All three must write the same entry.
 # Every round runs each command once, in turn; the report gives the largest peak of the rounds and
-# the ratios, measured in this one run.
+# the ratios, measured in this one run. Then the same in chromium (page-memory.mjs): the size the
+# module's WebAssembly memory has grown to, whole against held.
 # Usage: bench/web/session-memory.sh   KV_BENCH_RUNS rounds (default 3); KV_BENCH_DIR keeps the
 # photographs (made once). Not part of make test.
 set -euo pipefail
@@ -69,3 +70,17 @@ for mp in 20 100; do
     "$(awk "BEGIN { print ${PEAK[whole-$mp]} / ${PEAK[held-$mp]} }")" \
     "$(awk "BEGIN { print ${PEAK[held-$mp]} / ${PEAK[cli-$mp]} }")"
 done
+
+# The same in chromium, when the browser edition and the browser test's modules are built.
+MODULES="$BUILD/web-browser-test"
+if [ -f "$BUILD/web/kestrovane.wasm" ] && [ -d "$MODULES/node_modules/puppeteer-core" ]; then
+  echo
+  node "$ROOT/bench/web/page-memory.mjs" "$BUILD/web" "$MODULES" "$WORK" "$WORK/photo-20mp.jpg" \
+    "$WORK/photo-100mp.jpg"
+  for mp in 20 100; do
+    cmp "$WORK/photo-${mp}mp-page.jpg" "$WORK/cli-$mp/1234_01_photo-${mp}mp.jpg"
+    echo "same entry bytes: chromium and kestrovane-cli, ${mp} MP"
+  done
+else
+  echo "chromium: skipped (make web, then the browser test once, build what it needs)"
+fi
