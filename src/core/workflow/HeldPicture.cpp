@@ -59,6 +59,13 @@ PictureOrigin HeldPicture::Origin() const {
   return TurnedOrigin(storedWidth, storedHeight, orientation, turns);
 }
 
+std::optional<Rect> ClippedToHeld(const HeldPicture& held, const Rect& selection) {
+  const Rect r{std::max(selection.left, 0), std::max(selection.top, 0),
+               std::min(selection.right, held.Width()), std::min(selection.bottom, held.Height())};
+  if (r.Width() <= 0 || r.Height() <= 0) return std::nullopt;
+  return r;
+}
+
 int DisplayDenominator(int width, int height, int screenWidth, int screenHeight) {
   if (screenWidth < 1 || screenHeight < 1) return 1;
   // Fitted to the screen, the side with the larger ratio meets it; the reduced picture must still

@@ -33,6 +33,10 @@ struct HeldPicture {
   int Height() const { return Origin().TurnedHeight(); }
 };
 
+// The selection clipped to the held picture (in its full-size pixels); none when nothing of it is
+// left to crop.
+std::optional<Rect> ClippedToHeld(const HeldPicture& held, const Rect& selection);
+
 // The largest reduction (8, 4 or 2) of a width x height picture that still shows it at the size
 // it has on a screenWidth x screenHeight screen (fitted, never enlarged), 1 for none.
 int DisplayDenominator(int width, int height, int screenWidth, int screenHeight);

@@ -12,6 +12,7 @@
 #include "geometry/DisplayGeometry.h"
 #include "imaging/PictureFile.h"
 #include "platform/Error.h"
+#include "workflow/StepFlow.h"
 #include "workflow/Workflow.h"
 
 namespace kv::web {
@@ -98,12 +99,11 @@ StartResult Session::Start(const LocalDate& today) {
 }
 
 void Session::SetStep(StepRow row) {
-  s_.Step = TextOf(row).step;
-  s_.AfterSave = row == StepRow::Step5AfterSave;
+  EnterRow(s_, row);
 }
 
 void Session::Step1BySettings() {
-  SetStep(s_.SettingsValid ? StepRow::Step1Complete : StepRow::Step1Incomplete);
+  SetStep(Step1Row(s_));
 }
 
 void Session::ReportStatus(const std::string& line) {
@@ -133,24 +133,7 @@ int Session::PictureHeight() const {
   return held_ ? held_->Height() : s_.WorkBitmap->Height();
 }
 
-void Session::KeepUndo(Workflow& work) {
-  work.KeepUndoCopy();
-  heldUndo_ = held_;
-}
-
-bool Session::RestoreUndo(bool onlyWhenFitting) {
-  if (!Workflow(s_).RestoreUndoCopy(onlyWhenFitting)) return false;
-  held_ = heldUndo_;
-  if (held_) s_.WorkBitmap = held_->display;  // the same pixels, without the copy
-  return true;
-}
-
-void Session::FitPicture(Workflow& work, const std::optional<Rect>& crop) {
-  if (!held_) {
-    if (crop) work.Crop(*crop);
-    work.Fit();
-    return;
-  }
+void Session::FitHeldPicture(const std::optional<Rect>& crop) {
   s_.WorkBitmap = MakeBitmap(FitHeld(s_, *held_, crop));
   if (crop) s_.FileConforms = false;  // as the crop step leaves it
   held_.reset();
@@ -158,23 +141,7 @@ void Session::FitPicture(Workflow& work, const std::optional<Rect>& crop) {
 
 View Session::CurrentView() {
   View v;
-  StepRow row = StepRow::Step1Complete;
-  switch (s_.Step) {
-    case 2:
-      row = StepRow::Step2;
-      break;
-    case 3:
-      row = StepRow::Step3;
-      break;
-    case 4:
-      row = StepRow::Step4;
-      break;
-    case 5:
-      row = s_.AfterSave ? StepRow::Step5AfterSave : StepRow::Step5BeforeSave;
-      break;
-    default:
-      row = s_.SettingsValid ? StepRow::Step1Complete : StepRow::Step1Incomplete;
-  }
+  const StepRow row = RowShown(s_);
   const StepRowText& text = TextOf(row);
   v.step = text.step;
   v.afterSave = s_.AfterSave;
@@ -287,7 +254,7 @@ View Session::LoadFile(const std::string& fileName, const std::string& path) {
 
 View Session::LoadFrom(const std::string& name, const std::string& source,
                        const std::string& staged) {
-  // The window hides "yes" and ignores Ctrl+L while the settings are incomplete.
+  // The window hides "yes" and ignores Ctrl+L while the settings are incomplete (checked above).
   const int stepBefore = s_.Step;
   std::string line;
   std::optional<HeldPicture> held;
@@ -316,63 +283,62 @@ View Session::LoadFrom(const std::string& name, const std::string& source,
 
 View Session::ToCrop() {
   if (s_.Step != 2) return CurrentView();
-  s_.CropRect = {0, 0, PictureWidth(), PictureHeight()};
+  s_.CropRect = held_ ? Rect{0, 0, held_->Width(), held_->Height()} : WholePicture(s_);
   SetStep(StepRow::Step3);
   return CurrentView();
 }
 
 View Session::Turn(bool right) {
   if (s_.Step != 2) return CurrentView();
-  Workflow work(s_);
-  KeepUndo(work);
   const QuarterTurn turn = right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise;
   return WithError(Guarded(s_.PictureName, [&] {
-    if (!held_) return work.Turn(turn);
+    heldUndo_ = held_;  // the undo copy shows the picture as held before the turn
+    if (!held_) return TurnKeepingUndo(s_, turn);
+    // The window's turn, on what is held: the undo copy kept, the turn added to the recipe.
+    Workflow(s_).KeepUndoCopy();
     held_ = TurnHeld(*held_, turn);
     s_.WorkBitmap = held_->display;
-    s_.FileConforms = false;  // as the turn step leaves it
+    s_.FileConforms = false;
   }));
 }
 
 View Session::Crop(const Rect& selection) {
   if (s_.Step != 3) return CurrentView();
-  Workflow work(s_);
-  KeepUndo(work);
-  const Rect r{std::max(selection.left, 0), std::max(selection.top, 0),
-               std::min(selection.right, PictureWidth()),
-               std::min(selection.bottom, PictureHeight())};
-  const std::string error = Guarded(s_.PictureName, [&] {
-    FitPicture(work, r.Width() > 0 && r.Height() > 0 ? std::optional(r) : std::nullopt);
-  });
-  if (error.empty()) SetStep(StepRow::Step4);
-  return WithError(error);
+  return FitToStep4(selection);
 }
 
 View Session::Fit() {
   if (s_.Step != 3) return CurrentView();
-  Workflow work(s_);
-  KeepUndo(work);
-  const std::string error = Guarded(s_.PictureName, [&] { FitPicture(work, std::nullopt); });
-  if (error.empty()) SetStep(StepRow::Step4);
+  return FitToStep4(std::nullopt);
+}
+
+View Session::FitToStep4(const std::optional<Rect>& selection) {
+  const std::string error = Guarded(s_.PictureName, [&] {
+    heldUndo_ = held_;
+    if (!held_) {
+      CropKeepingUndo(s_, selection);
+      return SetStep(kv::FitToStep4(s_));
+    }
+    // Cropped and fitted in one, from the file: the window's undo copy is what was shown.
+    Workflow(s_).KeepUndoCopy();
+    FitHeldPicture(selection ? ClippedToHeld(*held_, *selection) : std::nullopt);
+    SetStep(StepRow::Step4);
+  });
   return WithError(error);
 }
 
 View Session::Back() {
-  if (s_.Step == 3) {
+  if (s_.Step == 3)
     SetStep(StepRow::Step2);
-  } else if (s_.Step == 5) {
-    RestoreUndo(/*onlyWhenFitting=*/true);
-    s_.UndoAvailable = false;
-    SetStep(StepRow::Step4);
-  }
+  else if (s_.Step == 5)
+    SetStep(BackToSharpening(s_));
   return CurrentView();
 }
 
 View Session::Keep() {
   if (s_.Step != 4) return CurrentView();
-  Workflow work(s_);
-  KeepUndo(work);
-  SetStep(StepRow::Step5BeforeSave);
+  SetStep(SharpenKeepingUndo(s_, std::nullopt));
+  heldUndo_.reset();  // the undo copy is the fitted picture
   return CurrentView();
 }
 
@@ -380,13 +346,10 @@ View Session::Sharpen(const std::string& level) {
   if (s_.Step != 4) return CurrentView();
   if (level != "low" && level != "high")
     return WithError("Sharpening is \"low\" or \"high\", not \"" + level + "\"");
-  Workflow work(s_);
-  KeepUndo(work);
-  const std::string error = Guarded(s_.PictureName, [&] {
-    work.Sharpen(level == "low" ? SharpenLevel::Low : SharpenLevel::High);
-  });
-  if (error.empty()) SetStep(StepRow::Step5BeforeSave);
-  return WithError(error);
+  return WithError(Guarded(s_.PictureName, [&] {
+    SetStep(SharpenKeepingUndo(s_, level == "low" ? SharpenLevel::Low : SharpenLevel::High));
+    heldUndo_.reset();
+  }));
 }
 
 View Session::DontSave() {
@@ -407,21 +370,15 @@ View Session::Help() {
 View Session::Undo() {
   if (!s_.SettingsValid) return CurrentView();
   const int step = s_.Step;
-  if (step == 3) {
-    SetStep(StepRow::Step2);
-    return CurrentView();
+  const StepBack back = kv::Undo(s_);
+  // Step 3's undo only goes back to step 2; the others restored the undo copy, which shows the
+  // picture as it was held then (the same pixels, without the copy).
+  if (back.changed && step != 3) {
+    held_ = heldUndo_;
+    if (held_) s_.WorkBitmap = held_->display;
   }
-  if (step < 2 || step > 5) return CurrentView();
-  // In step 5, as with "back", a copy over the width or height limit stays put.
-  if (!RestoreUndo(/*onlyWhenFitting=*/step == 5)) return CurrentView();
-  if (step == 4) s_.AddToLog("undo crop");
-  s_.UndoAvailable = false;
-  if (step != 5) s_.FileConforms = false;
-  if (step == 4) {
-    s_.CropRect = {0, 0, PictureWidth(), PictureHeight()};
-    SetStep(StepRow::Step3);
-  }
-  if (step == 5) SetStep(StepRow::Step4);
+  if (back.crop) s_.CropRect = held_ ? Rect{0, 0, held_->Width(), held_->Height()} : *back.crop;
+  if (back.row) SetStep(*back.row);
   return CurrentView();
 }
 

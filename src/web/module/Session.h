@@ -20,10 +20,6 @@
 #include "workflow/HeldPicture.h"
 #include "workflow/StepRows.h"
 
-namespace kv {
-class Workflow;
-}
-
 namespace kv::web {
 
 // What the page shows after a call.
@@ -67,6 +63,7 @@ struct SettingsEntries {
 struct FormRow {
   std::string kind;  // "title", "text", "number", "member", "list" or "error"
   std::string label, text;
+  std::string hint;  // edit rows: the grey hint shown while the box is empty
   std::vector<std::string> choices;
   int selected = -1;
   bool editable = false;
@@ -92,6 +89,9 @@ struct SaveResult {
 
 struct NameResult {
   std::string name, message;
+  // Refused: the row whose answer to correct (the form opens again on it), -1 when no answer can
+  // mend it and the save ends.
+  int row = -1;
 };
 
 // RGBA, 4 bytes a pixel, rows top down without padding.
@@ -163,12 +163,12 @@ class Session {
   // The full picture's size, whether held or whole.
   int PictureWidth() const;
   int PictureHeight() const;
-  // The window's undo copy, with the held picture it shows.
-  void KeepUndo(Workflow& work);
-  bool RestoreUndo(bool onlyWhenFitting);
-  // The fit of the held picture from its file, or of the whole one.
-  void FitPicture(Workflow& work, const std::optional<Rect>& crop);
+  // The held picture's fit from its file (crop: within it, none for the whole) becomes the working
+  // picture, no longer held. Throws KvError as FitHeld, with nothing changed.
+  void FitHeldPicture(const std::optional<Rect>& crop);
   SaveResult WriteEntry(const std::vector<std::string>& answers);
+  // Step 3's "yes" (with the selection) and "no": cropped, fitted, step 4.
+  View FitToStep4(const std::optional<Rect>& selection);
   View WithError(const std::string& error);
 
   std::string folder_;
