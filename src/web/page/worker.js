@@ -12,9 +12,24 @@ const ready = createKestrovane().then((m) => {
 // The member's file is mounted read-only (WORKERFS reads the slices asked for, on demand), never
 // copied: the session keeps its path and reads it again at the fit and in the Pixels view. Each
 // load has its own mount point; the one of the picture in use stays until another one loads.
-let mounted = null, mounts = 0;
+let mounted = null, mounts = 0, readsGuarded = false;
 function loadPicture(name, file) {
   const FS = kv.FS;
+  if (!readsGuarded) {
+    // A file changed or removed since it was picked cannot be read (the browser throws
+    // NotReadableError): the module sees a read error (EIO, 29 in its numbering) and says so in
+    // its own words, instead of the exception unwinding through it.
+    const ops = FS.filesystems.WORKERFS.stream_ops, read = ops.read;
+    ops.read = function (...args) {
+      try {
+        return read.apply(this, args);
+      } catch (e) {
+        if (e instanceof FS.ErrnoError) throw e;
+        throw new FS.ErrnoError(29);
+      }
+    };
+    readsGuarded = true;
+  }
   const point = '/picture-' + ++mounts;
   FS.mkdir(point);
   FS.mount(FS.filesystems.WORKERFS, {files: [file]}, point);
