@@ -234,7 +234,8 @@ TEST_F(SessionTest, BadPicturesGiveTheProgramsMessageAndChangeNothing) {
     EXPECT_EQ(v.status, before.status) << b.name;
     EXPECT_EQ(s().Log(), logBefore) << b.name;
   }
-  // The picture files were only staged: nothing is left in the folder but the rules.
+  // The refused picture files were only staged: nothing is left in the folder but the rules and
+  // the picture in use (in a folder of its own).
   for (const auto& entry : std::filesystem::directory_iterator(folder_))
     EXPECT_EQ(entry.path().filename().string().rfind("kestrovane", 0), 0u) << entry.path();
 }
