@@ -570,6 +570,23 @@ TEST_F(SessionTest, FileReadInPlaceAndChangedBetweenSteps) {
   EXPECT_EQ(s().State().PictureName, "photo.jpg");
 }
 
+// A picture within every limit, held reduced on a small screen, is still copied unchanged.
+TEST_F(SessionTest, HeldConformingPictureIsCopied) {
+  const Bytes photo = Photo(400, 300);
+  ASSERT_LT(photo.size(), 200u * 1024);
+  Ready(false, RulesText(400, 300, 200));
+  s().SetScreen(40, 30);
+  ASSERT_EQ(s().Load("within.jpg", AsText(photo)).error, "");
+  ASSERT_TRUE(s().Held().has_value());
+  s().ToCrop();
+  EXPECT_EQ(s().Fit().width, 400);
+  s().Keep();
+  const SaveResult saved = s().Save(Answers(s().EntryForm(false), "01"), false);
+  ASSERT_TRUE(saved.saved) << saved.view.error;
+  EXPECT_TRUE(saved.copied);
+  EXPECT_EQ(saved.bytes, photo);
+}
+
 // Ctrl+S with a held picture: the entry is its fit from the file, the same as the steps' entry.
 TEST_F(SessionTest, SaveFromAnyStepOfAHeldPicture) {
   const Bytes photo = Photo(400, 300);
