@@ -147,9 +147,10 @@ void TrellisQuantiser::QuantiseRounded(const int16_t* dct, const SymbolBits& bit
 
 double TrellisQuantiser::LambdaFor(const int16_t* dct) const {
   if (weighing_ == Weighing::Fixed) return lambda_;
-  double energy = 0;
-  for (int i = 1; i < 64; ++i) energy += double(dct[i]) * double(dct[i]);
-  return lambda_ * std::min(MostEnergyFactor, 1 + energy / 63 / EnergyOffset);
+  // Squares of 16-bit values, summed exactly in 64 bits (which vectorises).
+  int64_t energy = 0;
+  for (int i = 1; i < 64; ++i) energy += int32_t(dct[i]) * int32_t(dct[i]);
+  return lambda_ * std::min(MostEnergyFactor, 1 + double(energy) / 63 / EnergyOffset);
 }
 
 double TrellisQuantiser::Cost(const int16_t* dct, const int16_t* levels,
