@@ -214,7 +214,7 @@ void TrellisAndCount(const DctPicture& dct, const std::array<std::array<uint16_t
   std::array<std::optional<TrellisQuantiser>, 3> quantisers;
   std::array<std::optional<Quantiser>, 3> rounding;
   for (int c = 0; c < dct.Components(); ++c) {
-    quantisers[size_t(c)].emplace(steps[size_t(c)], lambda);
+    quantisers[size_t(c)].emplace(steps[size_t(c)], lambda, TrellisQuantiser::Weighing::ByEnergy);
     rounding[size_t(c)].emplace(steps[size_t(c)]);
   }
   QuantiseAndCountInParts(
