@@ -265,8 +265,13 @@ DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread
     if (most == 2 && halving == ChromaHalving::Fitted) {
       const int rows = dct.components[1].blocksHigh * 8;
       halved.emplace();
-      for (int c = 1; c <= 2; ++c)
-        (*halved)[size_t(c - 1)] = FittedHalf(picture, c, width / 2, rows, parts);
+      // The two planes side by side, each on half the threads.
+      const int planesAtOnce = parts >= 2 ? 2 : 1;
+      RunInParts(planesAtOnce, [&](int part) {
+        for (int c = 1 + part; c <= 2; c += planesAtOnce)
+          (*halved)[size_t(c - 1)] =
+              FittedHalf(picture, c, width / 2, rows, std::max(1, parts / planesAtOnce));
+      });
     }
     const std::function<void(int)> work = [&](int part) {
       TransformUnitRows(picture, width, PartStart(0, units, parts, part, 1),
