@@ -110,12 +110,22 @@ std::vector<uint8_t> HalveForTriangleUpsampling(const uint8_t* plane, int width,
   std::vector<float> rows(size_t(halfWidth) * size_t(height));
   std::vector<uint8_t> halved(size_t(halfWidth) * size_t(halfHeight));
   RunInParts(parts, [&](int part) {
-    std::vector<float> line(static_cast<size_t>(width));
-    for (int y = PartStart(0, height, parts, part, 1); y < PartStart(0, height, parts, part + 1, 1);
-         ++y) {
-      const uint8_t* in = plane + size_t(y) * size_t(width);
-      std::copy(in, in + width, line.begin());
-      across.Solve(line.data(), 1, rows.data() + size_t(y) * size_t(halfWidth), 1, 1);
+    // Rows a few at a time, turned so that they lie side by side; each row's sums are the same
+    // as alone.
+    constexpr int together = 16;
+    std::vector<float> in(size_t(width) * together), out(size_t(halfWidth) * together);
+    const int end = PartStart(0, height, parts, part + 1, 1);
+    for (int y = PartStart(0, height, parts, part, 1); y < end; y += together) {
+      const int lanes = std::min(together, end - y);
+      for (int l = 0; l < lanes; ++l) {
+        const uint8_t* row = plane + size_t(y + l) * size_t(width);
+        for (int j = 0; j < width; ++j) in[size_t(j) * lanes + size_t(l)] = row[j];
+      }
+      across.Solve(in.data(), size_t(lanes), out.data(), size_t(lanes), lanes);
+      for (int l = 0; l < lanes; ++l) {
+        float* row = rows.data() + size_t(y + l) * size_t(halfWidth);
+        for (int a = 0; a < halfWidth; ++a) row[a] = out[size_t(a) * lanes + size_t(l)];
+      }
     }
   });
   RunInParts(parts, [&](int part) {
