@@ -1,0 +1,559 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// libjpeg-turbo's SIMD hooks for WebAssembly (SIMD128), in place of its jsimd_none.c: the decoder's
+// hot routines (the integer inverse DCT, fancy upsampling, YCbCr to RGB), computed with the same
+// integer operations as libjpeg's C routines, lane by lane, so that every byte is what the C code
+// gives (the desktop build's bytes), wrap-around on damaged data included. Every other hook says
+// "not available" and libjpeg keeps its C routine. Built into the WebAssembly libjpeg by
+// scripts/build-web-deps.sh; tests/web/jpeg checks it against the C routines.
+#include <wasm_simd128.h>
+
+// libjpeg's internal headers, in the order they need each other.
+// clang-format off
+#define JPEG_INTERNALS
+#include <jinclude.h>
+#include <jpeglib.h>
+#include <jsimd.h>
+#include <jdct.h>
+#include <jsimddct.h>
+// clang-format on
+
+// For the check against the C routines: nonzero turns every hook off (read when a decoder starts),
+// and the calls each routine had.
+int kv_jsimd_off = 0;
+unsigned long kv_jsimd_calls[4];  // inverse DCT, YCbCr to RGB, h2v2 and h2v1 fancy upsampling
+
+typedef v128_t V;
+
+// ---- The integer inverse DCT (jidctint.c's jpeg_idct_islow), four columns or rows per vector ----
+
+#define CONST_BITS 13
+#define PASS1_BITS 2
+
+static inline V Mul(V a, int c) {
+  return wasm_i32x4_mul(a, wasm_i32x4_splat(c));
+}
+static inline V Descale(V x, int n) {
+  return wasm_i32x4_shr(wasm_i32x4_add(x, wasm_i32x4_splat(1 << (n - 1))), n);
+}
+
+// One pass of the 8-point transform on eight vectors of independent lanes, before descaling: the
+// same sums and products as the C code, in 32-bit lanes that wrap as its 32-bit JLONG does.
+static inline void Idct8(const V in[8], V out[8]) {
+  V z2 = in[2], z3 = in[6];
+  V z1 = Mul(wasm_i32x4_add(z2, z3), 4433);
+  V tmp2 = wasm_i32x4_add(z1, Mul(z3, -15137));
+  V tmp3 = wasm_i32x4_add(z1, Mul(z2, 6270));
+  V tmp0 = wasm_i32x4_shl(wasm_i32x4_add(in[0], in[4]), CONST_BITS);
+  V tmp1 = wasm_i32x4_shl(wasm_i32x4_sub(in[0], in[4]), CONST_BITS);
+  const V tmp10 = wasm_i32x4_add(tmp0, tmp3), tmp13 = wasm_i32x4_sub(tmp0, tmp3);
+  const V tmp11 = wasm_i32x4_add(tmp1, tmp2), tmp12 = wasm_i32x4_sub(tmp1, tmp2);
+
+  tmp0 = in[7], tmp1 = in[5], tmp2 = in[3], tmp3 = in[1];
+  z1 = wasm_i32x4_add(tmp0, tmp3);
+  z2 = wasm_i32x4_add(tmp1, tmp2);
+  z3 = wasm_i32x4_add(tmp0, tmp2);
+  V z4 = wasm_i32x4_add(tmp1, tmp3);
+  const V z5 = Mul(wasm_i32x4_add(z3, z4), 9633);
+  tmp0 = Mul(tmp0, 2446);
+  tmp1 = Mul(tmp1, 16819);
+  tmp2 = Mul(tmp2, 25172);
+  tmp3 = Mul(tmp3, 12299);
+  z1 = Mul(z1, -7373);
+  z2 = Mul(z2, -20995);
+  z3 = wasm_i32x4_add(Mul(z3, -16069), z5);
+  z4 = wasm_i32x4_add(Mul(z4, -3196), z5);
+  tmp0 = wasm_i32x4_add(tmp0, wasm_i32x4_add(z1, z3));
+  tmp1 = wasm_i32x4_add(tmp1, wasm_i32x4_add(z2, z4));
+  tmp2 = wasm_i32x4_add(tmp2, wasm_i32x4_add(z2, z3));
+  tmp3 = wasm_i32x4_add(tmp3, wasm_i32x4_add(z1, z4));
+
+  out[0] = wasm_i32x4_add(tmp10, tmp3), out[7] = wasm_i32x4_sub(tmp10, tmp3);
+  out[1] = wasm_i32x4_add(tmp11, tmp2), out[6] = wasm_i32x4_sub(tmp11, tmp2);
+  out[2] = wasm_i32x4_add(tmp12, tmp1), out[5] = wasm_i32x4_sub(tmp12, tmp1);
+  out[3] = wasm_i32x4_add(tmp13, tmp0), out[4] = wasm_i32x4_sub(tmp13, tmp0);
+}
+
+static inline void Transpose4(V* a, V* b, V* c, V* d) {
+  const V t0 = wasm_i32x4_shuffle(*a, *b, 0, 4, 1, 5), t1 = wasm_i32x4_shuffle(*a, *b, 2, 6, 3, 7);
+  const V t2 = wasm_i32x4_shuffle(*c, *d, 0, 4, 1, 5), t3 = wasm_i32x4_shuffle(*c, *d, 2, 6, 3, 7);
+  *a = wasm_i32x4_shuffle(t0, t2, 0, 1, 4, 5), *b = wasm_i32x4_shuffle(t0, t2, 2, 3, 6, 7);
+  *c = wasm_i32x4_shuffle(t1, t3, 0, 1, 4, 5), *d = wasm_i32x4_shuffle(t1, t3, 2, 3, 6, 7);
+}
+
+// libjpeg's post-IDCT range limit, range_limit[x & RANGE_MASK] on its 8-bit table: the low ten bits
+// of x as a signed number, plus CENTERJSAMPLE, clamped to 0..255 (the clamp is the narrowing).
+static inline V RangeLimit(V x) {
+  return wasm_i32x4_add(wasm_i32x4_shr(wasm_i32x4_shl(x, 22), 22), wasm_i32x4_splat(CENTERJSAMPLE));
+}
+
+static int RangeLimitOne(int x) {
+  x = (int)((unsigned)x << 22) >> 22;
+  x += CENTERJSAMPLE;
+  return x < 0 ? 0 : x > MAXJSAMPLE ? MAXJSAMPLE : x;
+}
+
+// The size of the C code's dequantisation steps: int in a build without libjpeg's own SIMD, short
+// with it. Both are read here as they are.
+const int kv_jsimd_step_size = sizeof(ISLOW_MULT_TYPE);
+
+GLOBAL(int) jsimd_can_idct_islow(void) {
+  return !kv_jsimd_off && BITS_IN_JSAMPLE == 8 && DCTSIZE == 8 && sizeof(JCOEF) == 2 &&
+         (sizeof(ISLOW_MULT_TYPE) == 2 || sizeof(ISLOW_MULT_TYPE) == 4);
+}
+
+// Step k to k + 3 of row `row` as 32-bit lanes.
+static inline V Steps(const ISLOW_MULT_TYPE* quant, int row, int half) {
+  if (sizeof(ISLOW_MULT_TYPE) == 4) return wasm_v128_load(quant + 8 * row + 4 * half);
+  const V q = wasm_v128_load(quant + 8 * row);
+  return half ? wasm_i32x4_extend_high_i16x8(q) : wasm_i32x4_extend_low_i16x8(q);
+}
+
+GLOBAL(void)
+jsimd_idct_islow(j_decompress_ptr cinfo, jpeg_component_info* compptr, JCOEFPTR coef_block,
+                 JSAMPARRAY output_buf, JDIMENSION output_col) {
+  (void)cinfo;
+  ++kv_jsimd_calls[0];
+  const ISLOW_MULT_TYPE* quant = (const ISLOW_MULT_TYPE*)compptr->dct_table;
+  V coef[8], acOr = wasm_i32x4_splat(0);
+  for (int k = 0; k < 8; ++k) coef[k] = wasm_v128_load(coef_block + 8 * k);
+  for (int k = 1; k < 8; ++k) acOr = wasm_v128_or(acOr, coef[k]);
+
+  // A block with only its DC term (most of them): both of libjpeg's zero shortcuts apply, and
+  // every sample is the DC's.
+  const V rowZeroAc =
+      wasm_v128_or(acOr, wasm_v128_and(coef[0], wasm_i16x8_make(0, -1, -1, -1, -1, -1, -1, -1)));
+  if (!wasm_v128_any_true(rowZeroAc)) {
+    const int dc = (int)((unsigned)(coef_block[0] * (int)quant[0]) << PASS1_BITS);
+    const int value =
+        RangeLimitOne((int)((unsigned)dc + (1u << (PASS1_BITS + 2))) >> (PASS1_BITS + 3));
+    for (int r = 0; r < 8; ++r) memset(output_buf[r] + output_col, value, 8);
+    return;
+  }
+
+  // Pass 1, columns: four per vector (lanes are columns). A column whose AC terms are all zero
+  // takes the C code's shortcut, which differs from the full sums only where they overflow.
+  const V colZero16 = wasm_i16x8_eq(acOr, wasm_i16x8_splat(0));
+  V ws[2][8];
+  for (int h = 0; h < 2; ++h) {
+    V in[8], out[8];
+    for (int k = 0; k < 8; ++k)
+      in[k] = wasm_i32x4_mul(
+          h ? wasm_i32x4_extend_high_i16x8(coef[k]) : wasm_i32x4_extend_low_i16x8(coef[k]),
+          Steps(quant, k, h));
+    const V colZero =
+        h ? wasm_i32x4_extend_high_i16x8(colZero16) : wasm_i32x4_extend_low_i16x8(colZero16);
+    const V dcval = wasm_i32x4_shl(in[0], PASS1_BITS);
+    Idct8(in, out);
+    for (int k = 0; k < 8; ++k)
+      ws[h][k] = wasm_v128_bitselect(dcval, Descale(out[k], CONST_BITS - PASS1_BITS), colZero);
+  }
+
+  // Pass 2, rows: the workspace turned so that lanes are rows, four rows at a time; a row whose
+  // terms after the first are all zero takes the C code's shortcut.
+  for (int g = 0; g < 2; ++g) {
+    V in[8], out[8];
+    for (int h = 0; h < 2; ++h) {
+      V a = ws[h][4 * g], b = ws[h][4 * g + 1], c = ws[h][4 * g + 2], d = ws[h][4 * g + 3];
+      Transpose4(&a, &b, &c, &d);
+      in[4 * h] = a, in[4 * h + 1] = b, in[4 * h + 2] = c, in[4 * h + 3] = d;
+    }
+    V rest = in[1];
+    for (int j = 2; j < 8; ++j) rest = wasm_v128_or(rest, in[j]);
+    const V rowZero = wasm_i32x4_eq(rest, wasm_i32x4_splat(0));
+    const V dcval = Descale(in[0], PASS1_BITS + 3);
+    Idct8(in, out);
+    for (int j = 0; j < 8; ++j)
+      out[j] = RangeLimit(
+          wasm_v128_bitselect(dcval, Descale(out[j], CONST_BITS + PASS1_BITS + 3), rowZero));
+    // Back to rows of samples: lanes are now columns again.
+    Transpose4(&out[0], &out[1], &out[2], &out[3]);
+    Transpose4(&out[4], &out[5], &out[6], &out[7]);
+    for (int r = 0; r < 4; r += 2) {
+      const V row0 = wasm_i16x8_narrow_i32x4(out[r], out[4 + r]);
+      const V row1 = wasm_i16x8_narrow_i32x4(out[r + 1], out[5 + r]);
+      const V bytes = wasm_u8x16_narrow_i16x8(row0, row1);
+      wasm_v128_store64_lane(output_buf[4 * g + r] + output_col, bytes, 0);
+      wasm_v128_store64_lane(output_buf[4 * g + r + 1] + output_col, bytes, 1);
+    }
+  }
+}
+
+// ---- YCbCr to RGB (jdcolext.c's ycc_rgb_convert), its tables' values computed in place ----
+
+#define SCALEBITS 16
+#define ONE_HALF ((JLONG)1 << (SCALEBITS - 1))
+#undef FIX  // jdct.h's, for the DCT
+#define FIX(x) ((JLONG)((x) * (1L << SCALEBITS) + 0.5))
+
+GLOBAL(int) jsimd_can_ycc_rgb(void) {
+  return !kv_jsimd_off && BITS_IN_JSAMPLE == 8;
+}
+
+// Red, green and blue of 4 pixels, 32-bit lanes, before the range limit.
+static inline void YccToRgb4(V y, V cb, V cr, V* r, V* g, V* b) {
+  cb = wasm_i32x4_sub(cb, wasm_i32x4_splat(CENTERJSAMPLE));
+  cr = wasm_i32x4_sub(cr, wasm_i32x4_splat(CENTERJSAMPLE));
+  const V half = wasm_i32x4_splat(ONE_HALF);
+  *r = wasm_i32x4_add(y, wasm_i32x4_shr(wasm_i32x4_add(Mul(cr, FIX(1.40200)), half), SCALEBITS));
+  *b = wasm_i32x4_add(y, wasm_i32x4_shr(wasm_i32x4_add(Mul(cb, FIX(1.77200)), half), SCALEBITS));
+  const V cbG = wasm_i32x4_add(Mul(cb, -FIX(0.34414)), half), crG = Mul(cr, -FIX(0.71414));
+  *g = wasm_i32x4_add(y, wasm_i32x4_shr(wasm_i32x4_add(cbG, crG), SCALEBITS));
+}
+
+// 16 pixels' channel from 16 of each component: four quarters narrowed (and so clamped) to bytes.
+static inline void YccToRgb16(const JSAMPLE* y, const JSAMPLE* cb, const JSAMPLE* cr, V* r, V* g,
+                              V* b) {
+  const V y8 = wasm_v128_load(y), cb8 = wasm_v128_load(cb), cr8 = wasm_v128_load(cr);
+  V rq[4], gq[4], bq[4];
+  for (int q = 0; q < 4; ++q) {
+    const V y16 = q < 2 ? wasm_u16x8_extend_low_u8x16(y8) : wasm_u16x8_extend_high_u8x16(y8);
+    const V cb16 = q < 2 ? wasm_u16x8_extend_low_u8x16(cb8) : wasm_u16x8_extend_high_u8x16(cb8);
+    const V cr16 = q < 2 ? wasm_u16x8_extend_low_u8x16(cr8) : wasm_u16x8_extend_high_u8x16(cr8);
+    if (q % 2 == 0)
+      YccToRgb4(wasm_u32x4_extend_low_u16x8(y16), wasm_u32x4_extend_low_u16x8(cb16),
+                wasm_u32x4_extend_low_u16x8(cr16), &rq[q], &gq[q], &bq[q]);
+    else
+      YccToRgb4(wasm_u32x4_extend_high_u16x8(y16), wasm_u32x4_extend_high_u16x8(cb16),
+                wasm_u32x4_extend_high_u16x8(cr16), &rq[q], &gq[q], &bq[q]);
+  }
+  *r = wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(rq[0], rq[1]),
+                               wasm_i16x8_narrow_i32x4(rq[2], rq[3]));
+  *g = wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(gq[0], gq[1]),
+                               wasm_i16x8_narrow_i32x4(gq[2], gq[3]));
+  *b = wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(bq[0], bq[1]),
+                               wasm_i16x8_narrow_i32x4(bq[2], bq[3]));
+}
+
+static inline JSAMPLE Clamp(int v) {
+  return (JSAMPLE)(v < 0 ? 0 : v > MAXJSAMPLE ? MAXJSAMPLE : v);
+}
+
+GLOBAL(void)
+jsimd_ycc_rgb_convert(j_decompress_ptr cinfo, JSAMPIMAGE input_buf, JDIMENSION input_row,
+                      JSAMPARRAY output_buf, int num_rows) {
+  ++kv_jsimd_calls[1];
+  // Where red, green and blue go in a pixel of each RGB layout, and its size; a fourth byte is
+  // opaque alpha (MAXJSAMPLE), as libjpeg writes it.
+  int red = 0, green = 1, blue = 2, size = 3;
+  switch (cinfo->out_color_space) {
+    case JCS_EXT_BGR:
+      red = 2, blue = 0;
+      break;
+    case JCS_EXT_RGBX:
+    case JCS_EXT_RGBA:
+      size = 4;
+      break;
+    case JCS_EXT_BGRX:
+    case JCS_EXT_BGRA:
+      red = 2, blue = 0, size = 4;
+      break;
+    case JCS_EXT_XBGR:
+    case JCS_EXT_ABGR:
+      red = 3, green = 2, blue = 1, size = 4;
+      break;
+    case JCS_EXT_XRGB:
+    case JCS_EXT_ARGB:
+      red = 1, green = 2, blue = 3, size = 4;
+      break;
+    default:
+      break;
+  }
+  const int alpha = 6 - red - green - blue;
+  const JDIMENSION width = cinfo->output_width;
+  while (--num_rows >= 0) {
+    const JSAMPLE* y = input_buf[0][input_row];
+    const JSAMPLE* cb = input_buf[1][input_row];
+    const JSAMPLE* cr = input_buf[2][input_row];
+    ++input_row;
+    JSAMPLE* out = *output_buf++;
+    JDIMENSION col = 0;
+    if (size == 3 && red == 0)
+      for (; col + 16 <= width; col += 16) {
+        V r, g, b;
+        YccToRgb16(y + col, cb + col, cr + col, &r, &g, &b);
+        const V rgLo =
+            wasm_i8x16_shuffle(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+        const V rgHi =
+            wasm_i8x16_shuffle(r, g, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13, 29, 14, 30, 15, 31);
+        const V out0 =
+            wasm_i8x16_shuffle(rgLo, b, 0, 1, 16, 2, 3, 17, 4, 5, 18, 6, 7, 19, 8, 9, 20, 10);
+        const V mid = wasm_i8x16_shuffle(rgLo, rgHi, 11, 0, 12, 13, 0, 14, 15, 0, 16, 17, 0, 18, 19,
+                                         0, 20, 21);
+        const V out1 =
+            wasm_i8x16_shuffle(mid, b, 0, 21, 2, 3, 22, 5, 6, 23, 8, 9, 24, 11, 12, 25, 14, 15);
+        const V out2 =
+            wasm_i8x16_shuffle(rgHi, b, 26, 6, 7, 27, 8, 9, 28, 10, 11, 29, 12, 13, 30, 14, 15, 31);
+        wasm_v128_store(out + 3 * col, out0);
+        wasm_v128_store(out + 3 * col + 16, out1);
+        wasm_v128_store(out + 3 * col + 32, out2);
+      }
+    for (; col < width; ++col) {
+      const int yy = y[col], x = cb[col] - CENTERJSAMPLE, z = cr[col] - CENTERJSAMPLE;
+      JSAMPLE* pixel = out + size * col;
+      pixel[red] = Clamp(yy + (int)((FIX(1.40200) * z + ONE_HALF) >> SCALEBITS));
+      pixel[green] =
+          Clamp(yy + (int)(((-FIX(0.34414)) * x + ONE_HALF + (-FIX(0.71414)) * z) >> SCALEBITS));
+      pixel[blue] = Clamp(yy + (int)((FIX(1.77200) * x + ONE_HALF) >> SCALEBITS));
+      if (size == 4) pixel[alpha] = MAXJSAMPLE;
+    }
+  }
+}
+
+// ---- Fancy upsampling (jdsample.c's h2v2_fancy_upsample and h2v1_fancy_upsample) ----
+
+GLOBAL(int) jsimd_can_h2v2_fancy_upsample(void) {
+  return !kv_jsimd_off && BITS_IN_JSAMPLE == 8;
+}
+GLOBAL(int) jsimd_can_h2v1_fancy_upsample(void) {
+  return !kv_jsimd_off && BITS_IN_JSAMPLE == 8;
+}
+
+static inline V Load8(const JSAMPLE* p) {
+  return wasm_u16x8_load8x8(p);
+}
+
+// Two output samples for each of 8 inputs, interleaved, from 16-bit "even" and "odd" results.
+static inline void StorePairs(JSAMPLE* out, V even, V odd) {
+  const V e = wasm_u8x16_narrow_i16x8(even, even), o = wasm_u8x16_narrow_i16x8(odd, odd);
+  wasm_v128_store(out,
+                  wasm_i8x16_shuffle(e, o, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
+GLOBAL(void)
+jsimd_h2v2_fancy_upsample(j_decompress_ptr cinfo, jpeg_component_info* compptr,
+                          JSAMPARRAY input_data, JSAMPARRAY* output_data_ptr) {
+  ++kv_jsimd_calls[2];
+  JSAMPARRAY output_data = *output_data_ptr;
+  const int width = (int)compptr->downsampled_width;  // above 2: libjpeg asks only then
+  const V three = wasm_i16x8_splat(3);
+  for (int inrow = 0, outrow = 0; outrow < cinfo->max_v_samp_factor; ++inrow) {
+    for (int v = 0; v < 2; ++v) {
+      const JSAMPLE* in0 = input_data[inrow];
+      const JSAMPLE* in1 = input_data[v == 0 ? inrow - 1 : inrow + 1];
+      JSAMPLE* out = output_data[outrow++];
+#define COLSUM(c) (in0[c] * 3 + in1[c])
+      out[0] = (JSAMPLE)((COLSUM(0) * 4 + 8) >> 4);
+      out[1] = (JSAMPLE)((COLSUM(0) * 3 + COLSUM(1) + 7) >> 4);
+      int c = 1;
+      for (; c + 8 < width; c += 8) {  // columns c - 1 to c + 8 exist
+        const V last =
+            wasm_i16x8_add(wasm_i16x8_mul(Load8(in0 + c - 1), three), Load8(in1 + c - 1));
+        const V here = wasm_i16x8_add(wasm_i16x8_mul(Load8(in0 + c), three), Load8(in1 + c));
+        const V next =
+            wasm_i16x8_add(wasm_i16x8_mul(Load8(in0 + c + 1), three), Load8(in1 + c + 1));
+        const V here3 = wasm_i16x8_mul(here, three);
+        const V even =
+            wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(here3, last), wasm_i16x8_splat(8)), 4);
+        const V odd =
+            wasm_u16x8_shr(wasm_i16x8_add(wasm_i16x8_add(here3, next), wasm_i16x8_splat(7)), 4);
+        StorePairs(out + 2 * c, even, odd);
+      }
+      for (; c < width - 1; ++c) {
+        out[2 * c] = (JSAMPLE)((COLSUM(c) * 3 + COLSUM(c - 1) + 8) >> 4);
+        out[2 * c + 1] = (JSAMPLE)((COLSUM(c) * 3 + COLSUM(c + 1) + 7) >> 4);
+      }
+      out[2 * c] = (JSAMPLE)((COLSUM(c) * 3 + COLSUM(c - 1) + 8) >> 4);
+      out[2 * c + 1] = (JSAMPLE)((COLSUM(c) * 4 + 7) >> 4);
+#undef COLSUM
+    }
+  }
+}
+
+GLOBAL(void)
+jsimd_h2v1_fancy_upsample(j_decompress_ptr cinfo, jpeg_component_info* compptr,
+                          JSAMPARRAY input_data, JSAMPARRAY* output_data_ptr) {
+  ++kv_jsimd_calls[3];
+  JSAMPARRAY output_data = *output_data_ptr;
+  const int width = (int)compptr->downsampled_width;  // above 2: libjpeg asks only then
+  const V three = wasm_i16x8_splat(3);
+  for (int row = 0; row < cinfo->max_v_samp_factor; ++row) {
+    const JSAMPLE* in = input_data[row];
+    JSAMPLE* out = output_data[row];
+    out[0] = in[0];
+    out[1] = (JSAMPLE)((in[0] * 3 + in[1] + 2) >> 2);
+    int c = 1;
+    for (; c + 8 < width; c += 8) {
+      const V here3 = wasm_i16x8_mul(Load8(in + c), three);
+      const V even = wasm_u16x8_shr(
+          wasm_i16x8_add(wasm_i16x8_add(here3, Load8(in + c - 1)), wasm_i16x8_splat(1)), 2);
+      const V odd = wasm_u16x8_shr(
+          wasm_i16x8_add(wasm_i16x8_add(here3, Load8(in + c + 1)), wasm_i16x8_splat(2)), 2);
+      StorePairs(out + 2 * c, even, odd);
+    }
+    for (; c < width - 1; ++c) {
+      out[2 * c] = (JSAMPLE)((in[c] * 3 + in[c - 1] + 1) >> 2);
+      out[2 * c + 1] = (JSAMPLE)((in[c] * 3 + in[c + 1] + 2) >> 2);
+    }
+    out[2 * c] = (JSAMPLE)((in[c] * 3 + in[c - 1] + 1) >> 2);
+    out[2 * c + 1] = in[c];
+  }
+}
+
+// ---- Everything else: not available, so libjpeg keeps its C routines ----
+
+GLOBAL(int) jsimd_can_rgb_ycc(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_rgb_gray(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_ycc_rgb565(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_c_can_null_convert(void) {
+  return 0;
+}
+GLOBAL(void)
+jsimd_rgb_ycc_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE output_buf,
+                      JDIMENSION output_row, int num_rows) {}
+GLOBAL(void)
+jsimd_rgb_gray_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE output_buf,
+                       JDIMENSION output_row, int num_rows) {}
+GLOBAL(void)
+jsimd_ycc_rgb565_convert(j_decompress_ptr cinfo, JSAMPIMAGE input_buf, JDIMENSION input_row,
+                         JSAMPARRAY output_buf, int num_rows) {}
+GLOBAL(void)
+jsimd_c_null_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE output_buf,
+                     JDIMENSION output_row, int num_rows) {}
+GLOBAL(int) jsimd_can_h2v2_downsample(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_h2v1_downsample(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_h2v2_smooth_downsample(void) {
+  return 0;
+}
+GLOBAL(void)
+jsimd_h2v2_downsample(j_compress_ptr cinfo, jpeg_component_info* compptr, JSAMPARRAY input_data,
+                      JSAMPARRAY output_data) {}
+GLOBAL(void)
+jsimd_h2v2_smooth_downsample(j_compress_ptr cinfo, jpeg_component_info* compptr,
+                             JSAMPARRAY input_data, JSAMPARRAY output_data) {}
+GLOBAL(void)
+jsimd_h2v1_downsample(j_compress_ptr cinfo, jpeg_component_info* compptr, JSAMPARRAY input_data,
+                      JSAMPARRAY output_data) {}
+GLOBAL(int) jsimd_can_h2v2_upsample(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_h2v1_upsample(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_int_upsample(void) {
+  return 0;
+}
+GLOBAL(void)
+jsimd_int_upsample(j_decompress_ptr cinfo, jpeg_component_info* compptr, JSAMPARRAY input_data,
+                   JSAMPARRAY* output_data_ptr) {}
+GLOBAL(void)
+jsimd_h2v2_upsample(j_decompress_ptr cinfo, jpeg_component_info* compptr, JSAMPARRAY input_data,
+                    JSAMPARRAY* output_data_ptr) {}
+GLOBAL(void)
+jsimd_h2v1_upsample(j_decompress_ptr cinfo, jpeg_component_info* compptr, JSAMPARRAY input_data,
+                    JSAMPARRAY* output_data_ptr) {}
+GLOBAL(int) jsimd_can_h1v2_fancy_upsample(void) {
+  return 0;
+}
+GLOBAL(void)
+jsimd_h1v2_fancy_upsample(j_decompress_ptr cinfo, jpeg_component_info* compptr,
+                          JSAMPARRAY input_data, JSAMPARRAY* output_data_ptr) {}
+GLOBAL(int) jsimd_can_h2v2_merged_upsample(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_h2v1_merged_upsample(void) {
+  return 0;
+}
+GLOBAL(void)
+jsimd_h2v2_merged_upsample(j_decompress_ptr cinfo, JSAMPIMAGE input_buf,
+                           JDIMENSION in_row_group_ctr, JSAMPARRAY output_buf) {}
+GLOBAL(void)
+jsimd_h2v1_merged_upsample(j_decompress_ptr cinfo, JSAMPIMAGE input_buf,
+                           JDIMENSION in_row_group_ctr, JSAMPARRAY output_buf) {}
+GLOBAL(int) jsimd_can_convsamp(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_convsamp_float(void) {
+  return 0;
+}
+GLOBAL(void) jsimd_convsamp(JSAMPARRAY sample_data, JDIMENSION start_col, DCTELEM* workspace) {}
+GLOBAL(void)
+jsimd_convsamp_float(JSAMPARRAY sample_data, JDIMENSION start_col, FAST_FLOAT* workspace) {}
+GLOBAL(int) jsimd_can_fdct_islow(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_fdct_ifast(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_fdct_float(void) {
+  return 0;
+}
+GLOBAL(void) jsimd_fdct_islow(DCTELEM* data) {}
+GLOBAL(void) jsimd_fdct_ifast(DCTELEM* data) {}
+GLOBAL(void) jsimd_fdct_float(FAST_FLOAT* data) {}
+GLOBAL(int) jsimd_can_quantize(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_quantize_float(void) {
+  return 0;
+}
+GLOBAL(void) jsimd_quantize(JCOEFPTR coef_block, DCTELEM* divisors, DCTELEM* workspace) {}
+GLOBAL(void)
+jsimd_quantize_float(JCOEFPTR coef_block, FAST_FLOAT* divisors, FAST_FLOAT* workspace) {}
+GLOBAL(int) jsimd_can_idct_2x2(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_idct_4x4(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_idct_6x6(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_idct_12x12(void) {
+  return 0;
+}
+GLOBAL(void)
+jsimd_idct_2x2(j_decompress_ptr cinfo, jpeg_component_info* compptr, JCOEFPTR coef_block,
+               JSAMPARRAY output_buf, JDIMENSION output_col) {}
+GLOBAL(void)
+jsimd_idct_4x4(j_decompress_ptr cinfo, jpeg_component_info* compptr, JCOEFPTR coef_block,
+               JSAMPARRAY output_buf, JDIMENSION output_col) {}
+GLOBAL(void)
+jsimd_idct_6x6(j_decompress_ptr cinfo, jpeg_component_info* compptr, JCOEFPTR coef_block,
+               JSAMPARRAY output_buf, JDIMENSION output_col) {}
+GLOBAL(void)
+jsimd_idct_12x12(j_decompress_ptr cinfo, jpeg_component_info* compptr, JCOEFPTR coef_block,
+                 JSAMPARRAY output_buf, JDIMENSION output_col) {}
+GLOBAL(int) jsimd_can_idct_ifast(void) {
+  return 0;
+}
+GLOBAL(int) jsimd_can_idct_float(void) {
+  return 0;
+}
+GLOBAL(void)
+jsimd_idct_ifast(j_decompress_ptr cinfo, jpeg_component_info* compptr, JCOEFPTR coef_block,
+                 JSAMPARRAY output_buf, JDIMENSION output_col) {}
+GLOBAL(void)
+jsimd_idct_float(j_decompress_ptr cinfo, jpeg_component_info* compptr, JCOEFPTR coef_block,
+                 JSAMPARRAY output_buf, JDIMENSION output_col) {}
+GLOBAL(int) jsimd_can_huff_encode_one_block(void) {
+  return 0;
+}
+GLOBAL(JOCTET*)
+jsimd_huff_encode_one_block(void* state, JOCTET* buffer, JCOEFPTR block, int last_dc_val,
+                            c_derived_tbl* dctbl, c_derived_tbl* actbl) {
+  return NULL;
+}
+GLOBAL(int) jsimd_can_encode_mcu_AC_first_prepare(void) {
+  return 0;
+}
+GLOBAL(void)
+jsimd_encode_mcu_AC_first_prepare(const JCOEF* block, const int* jpeg_natural_order_start, int Sl,
+                                  int Al, UJCOEF* values, size_t* zerobits) {}
+GLOBAL(int) jsimd_can_encode_mcu_AC_refine_prepare(void) {
+  return 0;
+}
+GLOBAL(int)
+jsimd_encode_mcu_AC_refine_prepare(const JCOEF* block, const int* jpeg_natural_order_start, int Sl,
+                                   int Al, UJCOEF* absvalues, size_t* bits) {
+  return 0;
+}
