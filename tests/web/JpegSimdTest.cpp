@@ -94,7 +94,7 @@ TEST_P(JpegSimdDecodeTest, DecodesAsTheCRoutines) {
   int status = 0;
   const std::string out = Check("decode '" + Write("picture.jpg", jpeg) + "'", status);
   EXPECT_EQ(status, 0) << out;
-  for (const char* layout : {"RGB: ", "BGRA: ", "XRGB: "})
+  for (const char* layout : {"RGB: ", "BGR: ", "BGRA: ", "XRGB: "})
     EXPECT_NE(out.find(layout), std::string::npos) << out;
   std::string hooks = c.hooks;
   for (size_t at = 0; at < hooks.size();) {

@@ -267,10 +267,14 @@ jsimd_ycc_rgb_convert(j_decompress_ptr cinfo, JSAMPIMAGE input_buf, JDIMENSION i
     ++input_row;
     JSAMPLE* out = *output_buf++;
     JDIMENSION col = 0;
-    if (size == 3 && red == 0)
+    if (size == 3)  // RGB or BGR: three channels interleaved, the first red or blue
       for (; col + 16 <= width; col += 16) {
         V r, g, b;
         YccToRgb16(y + col, cb + col, cr + col, &r, &g, &b);
+        if (red == 2) {
+          const V t = r;
+          r = b, b = t;
+        }
         const V rgLo =
             wasm_i8x16_shuffle(r, g, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
         const V rgHi =

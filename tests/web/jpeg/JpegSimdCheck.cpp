@@ -2,7 +2,7 @@
 // Checks the WebAssembly libjpeg's SIMD128 hooks against its C routines, run by node for
 // JpegSimdTest:
 //   jpeg-simd-check idct          random and extreme coefficient blocks through both inverse DCTs
-//   jpeg-simd-check decode FILE   the file decoded with the hooks and without, in three RGB layouts
+//   jpeg-simd-check decode FILE   the file decoded with the hooks and without, in four RGB layouts
 // Prints what it compared and how often each hook ran; exit status 0 when every byte agreed, 1 at
 // the first difference (said where), 2 when libjpeg refused the file (its message).
 #include <csetjmp>
@@ -81,7 +81,8 @@ int CheckDecode(const char* path) {
   const struct {
     J_COLOR_SPACE space;
     const char* name;
-  } layouts[] = {{JCS_RGB, "RGB"}, {JCS_EXT_BGRA, "BGRA"}, {JCS_EXT_XRGB, "XRGB"}};
+  } layouts[] = {
+      {JCS_RGB, "RGB"}, {JCS_EXT_BGR, "BGR"}, {JCS_EXT_BGRA, "BGRA"}, {JCS_EXT_XRGB, "XRGB"}};
   for (const auto& layout : layouts) {
     std::vector<unsigned char> plain, hooked;
     std::string message;
