@@ -18,3 +18,7 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # own exception handling (far cheaper than emulating them in JavaScript).
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+# WebAssembly's 128-bit vectors (every current browser and node has them): the compiler vectorises
+# the sharpening's and the fit's loops with them. Floating-point steps stay one IEEE operation each
+# (there is no fused multiply-add), so the bytes are the same.
+add_compile_options(-msimd128)

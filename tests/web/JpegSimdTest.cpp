@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The WebAssembly libjpeg's SIMD128 hooks (src/web/jpeg) give the bytes of libjpeg's C routines:
-// jpeg-simd-check, run by node, decodes each picture with the hooks and without and compares, and
-// puts random and extreme coefficient blocks through both inverse DCTs. Each case also checks that
+// jpeg-simd-check, run by node, decodes each picture with the hooks and without and compares,
+// encodes it again both ways at several qualities and compares, and puts random and extreme
+// coefficient blocks through both inverse DCTs. Each case also checks that
 // the hooks it is about ran, so that C is not compared with itself.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -63,14 +64,14 @@ struct DecodeCase {
 // Widths around the hooks' 8- and 16-column steps and the 2-column edge below which libjpeg does
 // not upsample fancily; qualities from the finest steps to the coarsest.
 const DecodeCase kDecodeCases[] = {
-    {"4:2:0", 301, 203, 2, 2, 90, false, "idct ycc h2v2"},
-    {"4:2:0, coarse steps", 160, 97, 2, 2, 3, false, "idct ycc h2v2"},
-    {"4:2:0, finest steps", 67, 45, 2, 2, 100, false, "idct ycc h2v2"},
-    {"4:2:0, progressive", 250, 171, 2, 2, 85, true, "idct ycc h2v2"},
-    {"4:2:2", 333, 101, 2, 1, 92, false, "idct ycc h2v1"},
-    {"4:2:2, narrow", 19, 40, 2, 1, 70, false, "idct ycc h2v1"},
-    {"4:4:4", 75, 53, 1, 1, 95, false, "idct ycc"},
-    {"4:2:0, 5 columns", 5, 33, 2, 2, 90, false, "idct ycc"},
+    {"4:2:0", 301, 203, 2, 2, 90, false, "idct ycc h2v2 fdct quantize"},
+    {"4:2:0, coarse steps", 160, 97, 2, 2, 3, false, "idct ycc h2v2 fdct quantize"},
+    {"4:2:0, finest steps", 67, 45, 2, 2, 100, false, "idct ycc h2v2 fdct quantize"},
+    {"4:2:0, progressive", 250, 171, 2, 2, 85, true, "idct ycc h2v2 fdct quantize"},
+    {"4:2:2", 333, 101, 2, 1, 92, false, "idct ycc h2v1 fdct quantize"},
+    {"4:2:2, narrow", 19, 40, 2, 1, 70, false, "idct ycc h2v1 fdct quantize"},
+    {"4:4:4", 75, 53, 1, 1, 95, false, "idct ycc fdct quantize"},
+    {"4:2:0, 5 columns", 5, 33, 2, 2, 90, false, "idct ycc fdct quantize"},
 };
 
 class JpegSimdDecodeTest : public JpegSimdTest, public ::testing::WithParamInterface<DecodeCase> {};

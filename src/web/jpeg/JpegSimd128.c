@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libjpeg-turbo's SIMD hooks for WebAssembly (SIMD128), in place of its jsimd_none.c: the decoder's
-// hot routines (the integer inverse DCT, fancy upsampling, YCbCr to RGB), computed with the same
-// integer operations as libjpeg's C routines, lane by lane, so that every byte is what the C code
-// gives (the desktop build's bytes), wrap-around on damaged data included. Every other hook says
+// hot routines (the integer inverse DCT, fancy upsampling, YCbCr to RGB) and the encoder's (sample
+// conversion, the integer forward DCT, quantisation), computed with the same integer operations as
+// libjpeg's C routines, lane by lane (quantisation's 64-bit product in exact doubles), so that
+// every byte is what the C code gives (the desktop build's bytes), wrap-around on damaged data
+// included. Every other hook says
 // "not available" and libjpeg keeps its C routine. Built into the WebAssembly libjpeg by
 // scripts/build-web-deps.sh; tests/web/jpeg checks it against the C routines.
 #include <wasm_simd128.h>
@@ -20,7 +22,8 @@
 // For the check against the C routines: nonzero turns every hook off (read when a decoder starts),
 // and the calls each routine had.
 int kv_jsimd_off = 0;
-unsigned long kv_jsimd_calls[4];  // inverse DCT, YCbCr to RGB, h2v2 and h2v1 fancy upsampling
+// inverse DCT, YCbCr to RGB, h2v2 and h2v1 fancy upsampling, forward DCT, quantisation
+unsigned long kv_jsimd_calls[6];
 
 typedef v128_t V;
 
@@ -393,6 +396,138 @@ jsimd_h2v1_fancy_upsample(j_decompress_ptr cinfo, jpeg_component_info* compptr,
   }
 }
 
+// ---- The encoder's sample conversion, integer forward DCT (jfdctint.c) and quantisation ----
+// (jcdctmgr.c), for the build's 32-bit DCTELEM.
+
+#define KV_DCT32 (BITS_IN_JSAMPLE == 8 && sizeof(DCTELEM) == 4 && sizeof(UDCTELEM2) == 8)
+
+GLOBAL(int) jsimd_can_convsamp(void) {
+  return !kv_jsimd_off && KV_DCT32;
+}
+GLOBAL(int) jsimd_can_fdct_islow(void) {
+  return !kv_jsimd_off && KV_DCT32;
+}
+GLOBAL(int) jsimd_can_quantize(void) {
+  return !kv_jsimd_off && KV_DCT32;
+}
+
+GLOBAL(void) jsimd_convsamp(JSAMPARRAY sample_data, JDIMENSION start_col, DCTELEM* workspace) {
+  const V center = wasm_i32x4_splat(CENTERJSAMPLE);
+  for (int r = 0; r < 8; ++r) {
+    const V bytes = wasm_u16x8_load8x8(sample_data[r] + start_col);
+    wasm_v128_store(workspace + 8 * r, wasm_i32x4_sub(wasm_u32x4_extend_low_u16x8(bytes), center));
+    wasm_v128_store(workspace + 8 * r + 4,
+                    wasm_i32x4_sub(wasm_u32x4_extend_high_u16x8(bytes), center));
+  }
+}
+
+// One pass of the forward transform on eight vectors of independent lanes; the first pass keeps
+// PASS1_BITS more bits (its DC and 4 terms are shifted up, not descaled).
+static inline void Fdct8(const V d[8], V o[8], int firstPass) {
+  const int n = firstPass ? CONST_BITS - PASS1_BITS : CONST_BITS + PASS1_BITS;
+  const V tmp0 = wasm_i32x4_add(d[0], d[7]), tmp7 = wasm_i32x4_sub(d[0], d[7]);
+  const V tmp1 = wasm_i32x4_add(d[1], d[6]), tmp6 = wasm_i32x4_sub(d[1], d[6]);
+  const V tmp2 = wasm_i32x4_add(d[2], d[5]), tmp5 = wasm_i32x4_sub(d[2], d[5]);
+  const V tmp3 = wasm_i32x4_add(d[3], d[4]), tmp4 = wasm_i32x4_sub(d[3], d[4]);
+  const V tmp10 = wasm_i32x4_add(tmp0, tmp3), tmp13 = wasm_i32x4_sub(tmp0, tmp3);
+  const V tmp11 = wasm_i32x4_add(tmp1, tmp2), tmp12 = wasm_i32x4_sub(tmp1, tmp2);
+  if (firstPass) {
+    o[0] = wasm_i32x4_shl(wasm_i32x4_add(tmp10, tmp11), PASS1_BITS);
+    o[4] = wasm_i32x4_shl(wasm_i32x4_sub(tmp10, tmp11), PASS1_BITS);
+  } else {
+    o[0] = Descale(wasm_i32x4_add(tmp10, tmp11), PASS1_BITS);
+    o[4] = Descale(wasm_i32x4_sub(tmp10, tmp11), PASS1_BITS);
+  }
+  V z1 = Mul(wasm_i32x4_add(tmp12, tmp13), 4433);
+  o[2] = Descale(wasm_i32x4_add(z1, Mul(tmp13, 6270)), n);
+  o[6] = Descale(wasm_i32x4_add(z1, Mul(tmp12, -15137)), n);
+
+  z1 = wasm_i32x4_add(tmp4, tmp7);
+  V z2 = wasm_i32x4_add(tmp5, tmp6), z3 = wasm_i32x4_add(tmp4, tmp6);
+  V z4 = wasm_i32x4_add(tmp5, tmp7);
+  const V z5 = Mul(wasm_i32x4_add(z3, z4), 9633);
+  const V t4 = Mul(tmp4, 2446), t5 = Mul(tmp5, 16819), t6 = Mul(tmp6, 25172);
+  const V t7 = Mul(tmp7, 12299);
+  z1 = Mul(z1, -7373);
+  z2 = Mul(z2, -20995);
+  z3 = wasm_i32x4_add(Mul(z3, -16069), z5);
+  z4 = wasm_i32x4_add(Mul(z4, -3196), z5);
+  o[7] = Descale(wasm_i32x4_add(t4, wasm_i32x4_add(z1, z3)), n);
+  o[5] = Descale(wasm_i32x4_add(t5, wasm_i32x4_add(z2, z4)), n);
+  o[3] = Descale(wasm_i32x4_add(t6, wasm_i32x4_add(z2, z3)), n);
+  o[1] = Descale(wasm_i32x4_add(t7, wasm_i32x4_add(z1, z4)), n);
+}
+
+// The 8 x 8 block of 32-bit values (v[2 * row + half]) turned about its diagonal.
+static inline void Transpose8(V v[16]) {
+  V t[16];
+  for (int br = 0; br < 2; ++br)
+    for (int bc = 0; bc < 2; ++bc) {
+      V a = v[2 * (4 * br) + bc], b = v[2 * (4 * br + 1) + bc];
+      V c = v[2 * (4 * br + 2) + bc], d = v[2 * (4 * br + 3) + bc];
+      Transpose4(&a, &b, &c, &d);
+      t[2 * (4 * bc) + br] = a, t[2 * (4 * bc + 1) + br] = b;
+      t[2 * (4 * bc + 2) + br] = c, t[2 * (4 * bc + 3) + br] = d;
+    }
+  for (int i = 0; i < 16; ++i) v[i] = t[i];
+}
+
+GLOBAL(void) jsimd_fdct_islow(DCTELEM* data) {
+  ++kv_jsimd_calls[4];
+  V v[16];
+  for (int i = 0; i < 16; ++i) v[i] = wasm_v128_load(data + 4 * i);
+  // Pass 1 runs along the rows: turned, a vector holds one column of four rows.
+  Transpose8(v);
+  for (int h = 0; h < 2; ++h) {
+    V d[8], o[8];
+    for (int j = 0; j < 8; ++j) d[j] = v[2 * j + h];
+    Fdct8(d, o, 1);
+    for (int j = 0; j < 8; ++j) v[2 * j + h] = o[j];
+  }
+  // Pass 2 runs down the columns: turned back, a vector holds one row of four columns.
+  Transpose8(v);
+  for (int h = 0; h < 2; ++h) {
+    V d[8], o[8];
+    for (int k = 0; k < 8; ++k) d[k] = v[2 * k + h];
+    Fdct8(d, o, 0);
+    for (int k = 0; k < 8; ++k) wasm_v128_store(data + 8 * k + 4 * h, o[k]);
+  }
+}
+
+// Two lanes of (|t| + correction) x reciprocal >> (shift + 32), in doubles: the product is below
+// 2^50 and the scale a power of two, so every step is exact and the floor is the C code's shift.
+static inline V Quotient2(V magnitude, V recip, V shift) {
+  const V product =
+      wasm_f64x2_mul(wasm_f64x2_convert_low_u32x4(magnitude), wasm_f64x2_convert_low_u32x4(recip));
+  const V exponent =
+      wasm_i64x2_sub(wasm_i64x2_splat(1023 - 32), wasm_i64x2_extend_low_i32x4(shift));
+  const V scale = wasm_i64x2_shl(exponent, 52);
+  return wasm_i32x4_trunc_sat_f64x2_zero(wasm_f64x2_floor(wasm_f64x2_mul(product, scale)));
+}
+
+GLOBAL(void) jsimd_quantize(JCOEFPTR coef_block, DCTELEM* divisors, DCTELEM* workspace) {
+  ++kv_jsimd_calls[5];
+  for (int i = 0; i < DCTSIZE2; i += 8) {
+    V q[2];
+    for (int h = 0; h < 2; ++h) {
+      const int at = i + 4 * h;
+      const V t = wasm_v128_load(workspace + at);
+      const V recip = wasm_v128_load(divisors + at);
+      const V corr = wasm_v128_load(divisors + DCTSIZE2 + at);
+      const V shift = wasm_v128_load(divisors + 3 * DCTSIZE2 + at);
+      const V magnitude = wasm_i32x4_add(wasm_i32x4_abs(t), corr);
+      const V lo = Quotient2(magnitude, recip, shift);
+      const V hi = Quotient2(wasm_i32x4_shuffle(magnitude, magnitude, 2, 3, 0, 1),
+                             wasm_i32x4_shuffle(recip, recip, 2, 3, 0, 1),
+                             wasm_i32x4_shuffle(shift, shift, 2, 3, 0, 1));
+      const V quotient = wasm_i32x4_shuffle(lo, hi, 0, 1, 4, 5);
+      const V sign = wasm_i32x4_shr(t, 31);
+      q[h] = wasm_i32x4_sub(wasm_v128_xor(quotient, sign), sign);
+    }
+    wasm_v128_store(coef_block + i, wasm_i16x8_narrow_i32x4(q[0], q[1]));
+  }
+}
+
 // ---- Everything else: not available, so libjpeg keeps its C routines ----
 
 GLOBAL(int) jsimd_can_rgb_ycc(void) {
@@ -473,34 +608,22 @@ jsimd_h2v2_merged_upsample(j_decompress_ptr cinfo, JSAMPIMAGE input_buf,
 GLOBAL(void)
 jsimd_h2v1_merged_upsample(j_decompress_ptr cinfo, JSAMPIMAGE input_buf,
                            JDIMENSION in_row_group_ctr, JSAMPARRAY output_buf) {}
-GLOBAL(int) jsimd_can_convsamp(void) {
-  return 0;
-}
 GLOBAL(int) jsimd_can_convsamp_float(void) {
   return 0;
 }
-GLOBAL(void) jsimd_convsamp(JSAMPARRAY sample_data, JDIMENSION start_col, DCTELEM* workspace) {}
 GLOBAL(void)
 jsimd_convsamp_float(JSAMPARRAY sample_data, JDIMENSION start_col, FAST_FLOAT* workspace) {}
-GLOBAL(int) jsimd_can_fdct_islow(void) {
-  return 0;
-}
 GLOBAL(int) jsimd_can_fdct_ifast(void) {
   return 0;
 }
 GLOBAL(int) jsimd_can_fdct_float(void) {
   return 0;
 }
-GLOBAL(void) jsimd_fdct_islow(DCTELEM* data) {}
 GLOBAL(void) jsimd_fdct_ifast(DCTELEM* data) {}
 GLOBAL(void) jsimd_fdct_float(FAST_FLOAT* data) {}
-GLOBAL(int) jsimd_can_quantize(void) {
-  return 0;
-}
 GLOBAL(int) jsimd_can_quantize_float(void) {
   return 0;
 }
-GLOBAL(void) jsimd_quantize(JCOEFPTR coef_block, DCTELEM* divisors, DCTELEM* workspace) {}
 GLOBAL(void)
 jsimd_quantize_float(JCOEFPTR coef_block, FAST_FLOAT* divisors, FAST_FLOAT* workspace) {}
 GLOBAL(int) jsimd_can_idct_2x2(void) {

@@ -2,12 +2,15 @@
 // Checks the WebAssembly libjpeg's SIMD128 hooks against its C routines, run by node for
 // JpegSimdTest:
 //   jpeg-simd-check idct          random and extreme coefficient blocks through both inverse DCTs
-//   jpeg-simd-check decode FILE   the file decoded with the hooks and without, in four RGB layouts
+//   jpeg-simd-check decode FILE   the file decoded with the hooks and without, in four RGB layouts,
+//                                 then encoded again both ways (BGR rows, as the core writes them)
+//                                 at qualities from the finest steps to the coarsest
 // Prints what it compared and how often each hook ran; exit status 0 when every byte agreed, 1 at
 // the first difference (said where), 2 when libjpeg refused the file (its message).
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,7 +23,7 @@
 extern "C" {
 extern int kv_jsimd_off;
 extern const int kv_jsimd_step_size;
-extern unsigned long kv_jsimd_calls[4];
+extern unsigned long kv_jsimd_calls[6];
 void jpeg_idct_islow(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
 void jsimd_idct_islow(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
 }
@@ -41,7 +44,8 @@ void ErrorExit(j_common_ptr cinfo) {
 
 // The whole picture as libjpeg decodes it into the layout; false (with the message) on failure.
 bool Decode(const std::vector<unsigned char>& file, J_COLOR_SPACE layout, bool hooks,
-            std::vector<unsigned char>& pixels, std::string& message) {
+            std::vector<unsigned char>& pixels, std::string& message, int* width = nullptr,
+            int* height = nullptr) {
   jpeg_decompress_struct cinfo;
   Failure failure;
   cinfo.err = jpeg_std_error(&failure.mgr);
@@ -63,10 +67,42 @@ bool Decode(const std::vector<unsigned char>& file, J_COLOR_SPACE layout, bool h
     JSAMPROW row = pixels.data() + stride * cinfo.output_scanline;
     jpeg_read_scanlines(&cinfo, &row, 1);
   }
+  if (width) *width = int(cinfo.output_width), *height = int(cinfo.output_height);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   kv_jsimd_off = 0;
   return true;
+}
+
+// BGR rows encoded as the core encodes them (libjpeg's defaults, 2x2 chroma, the integer DCT).
+std::vector<unsigned char> Encode(const std::vector<unsigned char>& bgr, int width, int height,
+                                  int quality, bool hooks) {
+  if (bgr.empty()) return {};
+  jpeg_compress_struct c;
+  jpeg_error_mgr mgr;
+  c.err = jpeg_std_error(&mgr);
+  jpeg_create_compress(&c);
+  unsigned char* data = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &data, &size);
+  c.image_width = JDIMENSION(width), c.image_height = JDIMENSION(height);
+  c.input_components = 3;
+  c.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, quality, TRUE);
+  c.dct_method = JDCT_ISLOW;
+  kv_jsimd_off = hooks ? 0 : 1;
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = const_cast<unsigned char*>(bgr.data()) + size_t(width) * 3 * c.next_scanline;
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  kv_jsimd_off = 0;
+  std::vector<unsigned char> out(data, data + size);
+  std::free(data);
+  return out;
 }
 
 int CheckDecode(const char* path) {
@@ -100,8 +136,24 @@ int CheckDecode(const char* path) {
     }
     std::printf("%s: %zu bytes agree\n", layout.name, plain.size());
   }
-  std::printf("calls idct %lu ycc %lu h2v2 %lu h2v1 %lu\n", kv_jsimd_calls[0], kv_jsimd_calls[1],
-              kv_jsimd_calls[2], kv_jsimd_calls[3]);
+  std::vector<unsigned char> bgr;
+  int width = 0, height = 0;
+  std::string message;
+  if (!Decode(file, JCS_EXT_BGR, false, bgr, message, &width, &height)) return 2;
+  if (bgr.size() != size_t(width) * height * 3) bgr.clear();  // grey: nothing to encode as BGR
+  for (int quality : {100, 90, 50, 5}) {
+    const std::vector<unsigned char> plain = Encode(bgr, width, height, quality, false);
+    const std::vector<unsigned char> hooked = Encode(bgr, width, height, quality, true);
+    if (plain != hooked) {
+      std::printf("encoded at quality %d: %zu and %zu bytes, not the same\n", quality, plain.size(),
+                  hooked.size());
+      return 1;
+    }
+    std::printf("encoded at quality %d: %zu bytes agree\n", quality, plain.size());
+  }
+  std::printf("calls idct %lu ycc %lu h2v2 %lu h2v1 %lu fdct %lu quantize %lu\n", kv_jsimd_calls[0],
+              kv_jsimd_calls[1], kv_jsimd_calls[2], kv_jsimd_calls[3], kv_jsimd_calls[4],
+              kv_jsimd_calls[5]);
   return 0;
 }
 
