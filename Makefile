@@ -24,7 +24,7 @@ run: build
 	@scripts/run.sh $(BUILD)
 
 test: build web
-	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 # Both need clang and its tools, which CI installs besides the build's packages.
 tsan:

@@ -62,7 +62,7 @@ mkdir -p "$logs"
 # error, as without the sanitizer.
 options=halt_on_error=1:second_deadlock_stack=1:allocator_may_return_null=1:log_path=$logs/report
 (cd "$BUILD" && QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=$options \
-  ctest -j "$JOBS" --output-on-failure -R "$regex") || status=1
+  ctest -j "$JOBS" --timeout 300 --output-on-failure -R "$regex") || status=1
 for report in "$logs"/report*; do
   [ -e "$report" ] || continue
   echo "== $report" && cat "$report"

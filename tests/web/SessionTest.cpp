@@ -349,6 +349,99 @@ TEST_F(SessionTest, SaveFromAnyStepFitsAndPutsBackOnRefusal) {
   EXPECT_EQ(saved.fileName, "1234_03_photo.jpg");
 }
 
+// The details form's edit rows carry the window's grey hints; the text and number rows start empty.
+TEST_F(SessionTest, DetailsFormRowsCarryTheGreyHints) {
+  Ready(false, RulesText() + "file name format = Format : #M_#N_#C_#T\r\n#C = Caption : #text\r\n");
+  s().Load("photo.jpg", AsText(Photo(100, 75)));
+  const FormView form = s().EntryForm(true);
+  ASSERT_EQ(form.refusal, "");
+  std::vector<std::vector<std::string>> rows;
+  for (const FormRow& row : form.rows) rows.push_back({row.kind, row.text, row.hint});
+  EXPECT_EQ(rows, (std::vector<std::vector<std::string>>{{"member", "", ""},
+                                                         {"number", "", "enter number"},
+                                                         {"text", "", "enter text here"},
+                                                         {"title", "photo", ""}}));
+  EXPECT_EQ(form.focus, 1);
+}
+
+struct WrongAnswerCase {
+  const char* name;
+  const char* format;  // the rules' file name format line, "" for none
+  std::vector<std::string> answers;
+  std::string message;
+  int row;  // the form opens again on this row; -1: the save ends
+};
+
+void PrintTo(const WrongAnswerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SessionWrongAnswerTest : public SessionTest,
+                               public ::testing::WithParamInterface<WrongAnswerCase> {};
+
+// A wrong answer names the row to correct, as the window's form focuses it; a fault of the rules
+// themselves names none. The refused save changes nothing, and the corrected answer saves.
+TEST_P(SessionWrongAnswerTest, NamesTheRowToCorrect) {
+  const WrongAnswerCase& c = GetParam();
+  std::string rules = RulesText();
+  const size_t format = rules.find("file name format");
+  rules.replace(format, rules.find("\r\n", format) + 2 - format, c.format);
+  Ready(false, rules);
+  s().Load("photo.jpg", AsText(Photo(400, 300)));
+  const NameResult named = s().EntryName(c.answers);
+  EXPECT_EQ(named.name, "");
+  EXPECT_EQ(named.message, c.message);
+  EXPECT_EQ(named.row, c.row);
+  const SaveResult refused = s().Save(c.answers, true);
+  EXPECT_FALSE(refused.saved);
+  EXPECT_EQ(refused.view.error, c.message);
+  EXPECT_EQ(refused.view.width, 400);  // the fit for the entry is taken back
+  EXPECT_EQ(refused.view.step, 2);
+  if (c.row < 0) return;
+  std::vector<std::string> corrected = {"1234", "07", "Red rose"};
+  const SaveResult saved = s().Save(corrected, true);
+  EXPECT_TRUE(saved.saved) << saved.view.error;
+  EXPECT_EQ(saved.fileName, "1234_07_Red_rose.jpg");
+}
+
+constexpr const char* Format = "file name format = Format : #M_#N_#T\r\n";
+constexpr const char* Refused = " cannot contain / \\ : * ? \" < > or | characters";
+
+INSTANTIATE_TEST_SUITE_P(
+    ByAnswer, SessionWrongAnswerTest,
+    ::testing::Values(
+        WrongAnswerCase{"MemberMissing",
+                        Format,
+                        {"", "07", "Red rose"},
+                        "Value for \"Member number\" missing",
+                        0},
+        WrongAnswerCase{"NotANumber",
+                        Format,
+                        {"1234", "x", "Red rose"},
+                        "Value for \"Entry number\" not a number",
+                        1},
+        WrongAnswerCase{"OneDigit", Format, {"1234", "7", "Red rose"}, "Number not 2 digits", 1},
+        WrongAnswerCase{
+            "TitleMissing", Format, {"1234", "07", " "}, "Value for \"Title\" missing", 2},
+        WrongAnswerCase{"SlashInTheAnswer",
+                        Format,
+                        {"1234", "07", "Red\\rose"},
+                        std::string("File name \"1234_07_Red\\rose.jpg\"") + Refused,
+                        2},
+        // The template's own text, the rules or their absence: no answer can mend them.
+        WrongAnswerCase{"SlashInTheTemplate",
+                        "file name format = Format : #M/#N_#T\r\n",
+                        {"1234", "07", "Red rose"},
+                        std::string("File name \"1234/07_Red_rose.jpg\"") + Refused,
+                        -1},
+        WrongAnswerCase{"NoFileFormat", "", {"1234", "07", "Red rose"}, "No file format", -1},
+        WrongAnswerCase{"ParameterError",
+                        "file name format = Format : #M_#N_#X\r\n",
+                        {"1234", "07", "Red rose"},
+                        "Parameter error",
+                        -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SessionTest, EntryOverTheSizeLimitIsNotMadeAndSaysSo) {
   Ready(false, RulesText(400, 300, 1));
   s().Load("photo.jpg", AsText(Photo(400, 300)));

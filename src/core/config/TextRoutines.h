@@ -12,6 +12,10 @@ namespace kv {
 // Removes every character with a code of 32 or less from both ends.
 std::string Trim(const std::string& s);
 
+// "%" and two hex digits (either case) as the byte they name; a "%" not followed by two hex digits
+// stays as it is. For file addresses and the escaped folders in the user data file.
+std::string PercentDecoded(const std::string& s);
+
 // The characters of s from position `from` (1-based; below 1 counts as 1) up to, not including, the
 // first `stop` at or after it, or to the end; trimmed. Past the end gives an empty text.
 std::string TextAfter(const std::string& s, int from, char stop);

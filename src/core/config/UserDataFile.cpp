@@ -54,34 +54,12 @@ std::string EscapedFolder(const std::string& folder) {
   return out;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// The folder back; a "%" not followed by two hex digits stays as it is.
-std::string UnescapedFolder(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
-        HexDigit(text[i + 2]) >= 0) {
-      out += char(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // "picture folder = ..." and "entry folder = ...": keys older versions do not know, so they pass
 // over the lines; an empty value changes nothing.
 void ReadFolder(std::string& folder, const std::string& line, const char* key) {
   std::string value;
   if (ReadTextSetting(value, line, key, LineEndChar) && !value.empty())
-    folder = UnescapedFolder(value);
+    folder = PercentDecoded(value);
 }
 
 // An earlier copy of the same file needs no second one; an unreadable one counts as different.

@@ -24,12 +24,6 @@ std::string FollowLink(const std::string& path) {
   return path;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 }  // namespace
 
 std::string ReadLinkTarget(const std::string& path) {
@@ -72,18 +66,7 @@ std::string LocalPathOfArgument(const std::string& argument) {
   if (slash == std::string::npos) return argument;
   const std::string host = LowerAscii(argument.substr(scheme.size(), slash - scheme.size()));
   if (!host.empty() && host != "localhost") return argument;
-  std::string path;
-  for (size_t i = slash; i < argument.size(); ++i) {
-    const int high = i + 2 < argument.size() ? HexValue(argument[i + 1]) : -1;
-    const int low = high >= 0 ? HexValue(argument[i + 2]) : -1;
-    if (argument[i] == '%' && low >= 0) {
-      path += char(high * 16 + low);
-      i += 2;
-    } else {
-      path += argument[i];
-    }
-  }
-  return path;
+  return PercentDecoded(argument.substr(slash));
 }
 
 std::string StartupPictureFrom(const std::vector<std::string>& arguments, std::string commandLine) {

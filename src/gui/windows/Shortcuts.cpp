@@ -16,6 +16,7 @@
 #include "windows/StepActions.h"
 #include "windows/StepBar.h"
 #include "windows/Windows.h"
+#include "workflow/StepFlow.h"
 
 namespace kv {
 
@@ -26,38 +27,18 @@ void View(const char* caption) {
   OpenFullScreen(caption);
 }
 
-// Undo in step 2 (the last rotation), 4 (the crop and resizing) and 5 (the sharpening). In step 5,
-// as with "back", a copy over the width or height limit stays put: it could be saved as the entry.
-void UndoStep(WorkStep step, StepRow rowAfter) {
-  if (!RestoreUndoCopy(/*onlyWhenFitting=*/step == StepSave)) return;
-  WorkState& s = State();
-  if (step == StepSharpen) AddToLog("undo crop");
-  s.UndoAvailable = false;
-  if (step != StepSave) s.FileConforms = false;
-  Redraw();
-  Info();
-  if (step == StepSharpen) s.CropRect = {0, 0, s.WorkBitmap->Width(), s.WorkBitmap->Height()};
-  if (step != StepTurn) SetStep(rowAfter);
-}
-
-// Step 3 goes back to step 2 with the picture as it is.
-void BackToStep2() {
-  Redraw();
-  Info();
-  EnterStep2();
-}
-
+// Undo by step, as the workflow takes it; the window shows the picture and the row it is given.
 void Undo() {
-  switch (State().Step) {
-    case StepTurn:
-      return UndoStep(StepTurn, StepRow::Step2);
-    case StepCrop:
-      return BackToStep2();
-    case StepSharpen:
-      return UndoStep(StepSharpen, StepRow::Step3);
-    case StepSave:
-      return UndoStep(StepSave, StepRow::Step4);
-  }
+  WorkState& s = State();
+  const StepBack back = kv::Undo(s);
+  if (!back.changed) return;
+  Redraw();
+  Info();
+  if (back.crop) s.CropRect = *back.crop;
+  if (back.row == StepRow::Step2)
+    EnterStep2();
+  else if (back.row)
+    SetStep(*back.row);
 }
 
 void Clear() {
@@ -81,27 +62,14 @@ void Load(const std::function<bool()>& load) {
     SetStep(StepRow::Step1Complete);
 }
 
-// An oversized picture is fitted first. When the save does not complete, a fitting made here is
-// taken back with the undo copy as it was, so no earlier rotation or crop is lost.
+// An oversized picture is fitted first, and taken back when the save does not complete.
 void SaveFromAnyStep() {
-  WorkState& s = State();
-  if (!s.HasPicture()) return ShowError("No image to save");
+  if (!State().HasPicture()) return ShowError("No image to save");
   HourGlass busy;
-  const BitmapPtr pictureBefore = s.WorkBitmap, undoBefore = s.UndoBitmap;
-  const bool undoAvailableBefore = s.UndoAvailable;
-  const bool resized =
-      s.WorkBitmap->Width() > s.WidthLimit || s.WorkBitmap->Height() > s.HeightLimit;
-  if (resized) {
-    s.UndoBitmap = MakeBitmap(CopyBitmap24(*s.WorkBitmap));
-    Work().Fit();
-    Info();
-  }
+  FitForSave fit(State());
+  if (fit.Fitted()) Info();
   if (SaveEntry() == SaveOutcome::Saved) return ShowSaved();  // step 5, whatever the step was
-  if (resized) {
-    s.WorkBitmap = pictureBefore;
-    s.UndoBitmap = undoBefore;
-    s.UndoAvailable = undoAvailableBefore;
-  }
+  fit.TakeBack();
   Info();
 }
 }  // namespace

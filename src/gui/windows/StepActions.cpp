@@ -3,7 +3,6 @@
 // routines that open a modal window put the normal pointer back first.
 #include "windows/StepActions.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "qt/Pointer.h"
@@ -15,56 +14,32 @@
 #include "windows/SaveEntry.h"
 #include "windows/SettingsForm.h"
 #include "windows/StepBar.h"
-#include "workflow/Workflow.h"
+#include "workflow/StepFlow.h"
 
 namespace kv {
-
-Workflow Work() {
-  return Workflow(State());
-}
-
-void KeepUndoCopy() {
-  Work().KeepUndoCopy();
-}
 
 void EmptyPicture() {
   State().WorkBitmap = std::make_shared<Bitmap>();
 }
 
-bool RestoreUndoCopy(bool onlyWhenFitting) {
-  return Work().RestoreUndoCopy(onlyWhenFitting);
-}
-
 namespace {
-// The dragged rectangle within the picture, or nothing when no usable selection exists.
-std::optional<Rect> UsableSelection() {
-  const Bitmap& pic = *State().WorkBitmap;
-  Rect r = State().CropRect;
-  r.left = std::max(r.left, 0);
-  r.top = std::max(r.top, 0);
-  r.right = std::min(r.right, pic.Width());
-  r.bottom = std::min(r.bottom, pic.Height());
-  if (!Display().HasSelection || r.Width() <= 0 || r.Height() <= 0) return std::nullopt;
-  return r;
+// The dragged rectangle, when there is one.
+std::optional<Rect> Selection() {
+  if (!Display().HasSelection) return std::nullopt;
+  return State().CropRect;
 }
 
 void Rotate(QuarterTurn turn) {
-  KeepUndoCopy();
-  Work().Turn(turn);
+  TurnKeepingUndo(State(), turn);
   Redraw();
   Info();
-}
-
-void FitWorkBitmap() {
-  Work().Fit();
 }
 
 void Sharpen(SharpenLevel level) {
-  KeepUndoCopy();
-  Work().Sharpen(level);
+  const StepRow row = SharpenKeepingUndo(State(), level);
   Redraw();
   Info();
-  SetStep(StepRow::Step5BeforeSave);
+  SetStep(row);
 }
 
 void Setup() {
@@ -83,23 +58,19 @@ void Help() {
 }
 
 void CropAndResize() {
-  KeepUndoCopy();
-  if (const auto selection = UsableSelection()) {
-    Work().Crop(*selection);
-    Redraw();
-  }
-  FitWorkBitmap();
+  if (CropKeepingUndo(State(), Selection())) Redraw();
+  const StepRow row = FitToStep4(State());
   Info();
-  SetStep(StepRow::Step4);
+  SetStep(row);
 }
 
 void ResizeOnly() {
   Display().HasSelection = false;
-  KeepUndoCopy();
+  CropKeepingUndo(State(), std::nullopt);
   Redraw();
-  FitWorkBitmap();
+  const StepRow row = FitToStep4(State());
   Info();
-  SetStep(StepRow::Step4);
+  SetStep(row);
 }
 
 void BackToRotation() {
@@ -109,8 +80,7 @@ void BackToRotation() {
 }
 
 void KeepUnsharpened() {
-  KeepUndoCopy();
-  SetStep(StepRow::Step5BeforeSave);
+  SetStep(SharpenKeepingUndo(State(), std::nullopt));
 }
 
 void Save() {
@@ -127,15 +97,14 @@ void DontSave() {
 
 void BackToSharpening() {
   ForgetEntry();
-  RestoreUndoCopy(/*onlyWhenFitting=*/true);
-  State().UndoAvailable = false;
+  const StepRow row = kv::BackToSharpening(State());
   Redraw();
   Info();
-  SetStep(StepRow::Step4);
+  SetStep(row);
 }
 
 void ToCropStep() {
-  State().CropRect = {0, 0, State().WorkBitmap->Width(), State().WorkBitmap->Height()};
+  State().CropRect = WholePicture(State());
   SetStep(StepRow::Step3);
 }
 

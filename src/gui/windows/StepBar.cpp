@@ -4,6 +4,7 @@
 #include "windows/FittedDisplay.h"
 #include "windows/MainForm.h"
 #include "windows/RequestForm.h"
+#include "workflow/StepFlow.h"
 
 namespace kv {
 
@@ -42,7 +43,7 @@ void SetStep(int step, const std::string& prompt, const std::string& caption1,
 
 void SetStep(StepRow row) {
   const StepRowText& r = TextOf(row);
-  State().AfterSave = row == StepRow::Step5AfterSave;
+  EnterRow(State(), row);
   if (!State().AfterSave) ForgetEntry();
   SetStep(r.step, r.prompt, r.captions[0], r.captions[1], r.captions[2], r.hints[0], r.hints[1],
           r.hints[2]);
@@ -62,7 +63,7 @@ void ShowSaved() {
 }
 
 void Step1BySettings() {
-  SetStep(State().SettingsValid ? StepRow::Step1Complete : StepRow::Step1Incomplete);
+  SetStep(Step1Row(State()));
 }
 
 void ReportStatus(const std::string& line) {

@@ -192,6 +192,7 @@ val EntryForm(Session& s, val anyStep) {
     row.set("kind", r.kind);
     row.set("label", r.label);
     row.set("text", r.text);
+    row.set("hint", r.hint);
     row.set("choices", Array(r.choices));
     row.set("selected", r.selected);
     row.set("editable", r.editable);
@@ -211,6 +212,7 @@ val EntryName(Session& s, val answers) {
   val o = val::object();
   o.set("name", r.name);
   o.set("message", r.message);
+  o.set("row", r.row);
   return o;
 }
 

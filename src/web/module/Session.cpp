@@ -2,8 +2,6 @@
 // The session's start, settings and steps 1 to 4, as the window's buttons and shortcuts do them.
 #include "Session.h"
 
-#include <algorithm>
-
 #include "SessionFiles.h"
 #include "config/RulesFile.h"
 #include "config/SettingsValues.h"
@@ -11,6 +9,7 @@
 #include "geometry/DisplayGeometry.h"
 #include "imaging/PictureFile.h"
 #include "platform/Error.h"
+#include "workflow/StepFlow.h"
 #include "workflow/Workflow.h"
 
 namespace kv::web {
@@ -97,12 +96,11 @@ StartResult Session::Start(const LocalDate& today) {
 }
 
 void Session::SetStep(StepRow row) {
-  s_.Step = TextOf(row).step;
-  s_.AfterSave = row == StepRow::Step5AfterSave;
+  EnterRow(s_, row);
 }
 
 void Session::Step1BySettings() {
-  SetStep(s_.SettingsValid ? StepRow::Step1Complete : StepRow::Step1Incomplete);
+  SetStep(Step1Row(s_));
 }
 
 void Session::ReportStatus(const std::string& line) {
@@ -116,23 +114,7 @@ void Session::EmptyPicture() {
 
 View Session::CurrentView() {
   View v;
-  StepRow row = StepRow::Step1Complete;
-  switch (s_.Step) {
-    case 2:
-      row = StepRow::Step2;
-      break;
-    case 3:
-      row = StepRow::Step3;
-      break;
-    case 4:
-      row = StepRow::Step4;
-      break;
-    case 5:
-      row = s_.AfterSave ? StepRow::Step5AfterSave : StepRow::Step5BeforeSave;
-      break;
-    default:
-      row = s_.SettingsValid ? StepRow::Step1Complete : StepRow::Step1Incomplete;
-  }
+  const StepRow row = RowShown(s_);
   const StepRowText& text = TextOf(row);
   v.step = text.step;
   v.afterSave = s_.AfterSave;
@@ -239,59 +221,47 @@ View Session::Load(const std::string& fileName, const std::string& bytes) {
 
 View Session::ToCrop() {
   if (s_.Step != 2) return CurrentView();
-  s_.CropRect = {0, 0, s_.WorkBitmap->Width(), s_.WorkBitmap->Height()};
+  s_.CropRect = WholePicture(s_);
   SetStep(StepRow::Step3);
   return CurrentView();
 }
 
 View Session::Turn(bool right) {
   if (s_.Step != 2) return CurrentView();
-  Workflow work(s_);
-  work.KeepUndoCopy();
   return WithError(Guarded(s_.PictureName, [&] {
-    work.Turn(right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise);
+    TurnKeepingUndo(s_, right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise);
   }));
 }
 
 View Session::Crop(const Rect& selection) {
   if (s_.Step != 3) return CurrentView();
-  Workflow work(s_);
-  work.KeepUndoCopy();
-  const Bitmap& pic = *s_.WorkBitmap;
-  const Rect r{std::max(selection.left, 0), std::max(selection.top, 0),
-               std::min(selection.right, pic.Width()), std::min(selection.bottom, pic.Height())};
-  const std::string error = Guarded(s_.PictureName, [&] {
-    if (r.Width() > 0 && r.Height() > 0) work.Crop(r);
-    work.Fit();
-  });
-  if (error.empty()) SetStep(StepRow::Step4);
-  return WithError(error);
+  return FitToStep4(selection);
 }
 
 View Session::Fit() {
   if (s_.Step != 3) return CurrentView();
-  Workflow work(s_);
-  work.KeepUndoCopy();
-  const std::string error = Guarded(s_.PictureName, [&] { work.Fit(); });
-  if (error.empty()) SetStep(StepRow::Step4);
+  return FitToStep4(std::nullopt);
+}
+
+View Session::FitToStep4(const std::optional<Rect>& selection) {
+  const std::string error = Guarded(s_.PictureName, [&] {
+    CropKeepingUndo(s_, selection);
+    SetStep(kv::FitToStep4(s_));
+  });
   return WithError(error);
 }
 
 View Session::Back() {
-  if (s_.Step == 3) {
+  if (s_.Step == 3)
     SetStep(StepRow::Step2);
-  } else if (s_.Step == 5) {
-    Workflow(s_).RestoreUndoCopy(/*onlyWhenFitting=*/true);
-    s_.UndoAvailable = false;
-    SetStep(StepRow::Step4);
-  }
+  else if (s_.Step == 5)
+    SetStep(BackToSharpening(s_));
   return CurrentView();
 }
 
 View Session::Keep() {
   if (s_.Step != 4) return CurrentView();
-  Workflow(s_).KeepUndoCopy();
-  SetStep(StepRow::Step5BeforeSave);
+  SetStep(SharpenKeepingUndo(s_, std::nullopt));
   return CurrentView();
 }
 
@@ -299,13 +269,9 @@ View Session::Sharpen(const std::string& level) {
   if (s_.Step != 4) return CurrentView();
   if (level != "low" && level != "high")
     return WithError("Sharpening is \"low\" or \"high\", not \"" + level + "\"");
-  Workflow work(s_);
-  work.KeepUndoCopy();
-  const std::string error = Guarded(s_.PictureName, [&] {
-    work.Sharpen(level == "low" ? SharpenLevel::Low : SharpenLevel::High);
-  });
-  if (error.empty()) SetStep(StepRow::Step5BeforeSave);
-  return WithError(error);
+  return WithError(Guarded(s_.PictureName, [&] {
+    SetStep(SharpenKeepingUndo(s_, level == "low" ? SharpenLevel::Low : SharpenLevel::High));
+  }));
 }
 
 View Session::DontSave() {
@@ -325,22 +291,9 @@ View Session::Help() {
 
 View Session::Undo() {
   if (!s_.SettingsValid) return CurrentView();
-  const int step = s_.Step;
-  if (step == 3) {
-    SetStep(StepRow::Step2);
-    return CurrentView();
-  }
-  if (step < 2 || step > 5) return CurrentView();
-  // In step 5, as with "back", a copy over the width or height limit stays put.
-  if (!Workflow(s_).RestoreUndoCopy(/*onlyWhenFitting=*/step == 5)) return CurrentView();
-  if (step == 4) s_.AddToLog("undo crop");
-  s_.UndoAvailable = false;
-  if (step != 5) s_.FileConforms = false;
-  if (step == 4) {
-    s_.CropRect = {0, 0, s_.WorkBitmap->Width(), s_.WorkBitmap->Height()};
-    SetStep(StepRow::Step3);
-  }
-  if (step == 5) SetStep(StepRow::Step4);
+  const StepBack back = kv::Undo(s_);
+  if (back.crop) s_.CropRect = *back.crop;
+  if (back.row) SetStep(*back.row);
   return CurrentView();
 }
 

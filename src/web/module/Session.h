@@ -60,6 +60,7 @@ struct SettingsEntries {
 struct FormRow {
   std::string kind;  // "title", "text", "number", "member", "list" or "error"
   std::string label, text;
+  std::string hint;  // edit rows: the grey hint shown while the box is empty
   std::vector<std::string> choices;
   int selected = -1;
   bool editable = false;
@@ -85,6 +86,9 @@ struct SaveResult {
 
 struct NameResult {
   std::string name, message;
+  // Refused: the row whose answer to correct (the form opens again on it), -1 when no answer can
+  // mend it and the save ends.
+  int row = -1;
 };
 
 // RGBA, 4 bytes a pixel, rows top down without padding.
@@ -145,6 +149,8 @@ class Session {
   void ReportStatus(const std::string& line);
   void EmptyPicture();
   SaveResult WriteEntry(const std::vector<std::string>& answers);
+  // Step 3's "yes" (with the selection) and "no": cropped, fitted, step 4.
+  View FitToStep4(const std::optional<Rect>& selection);
   View WithError(const std::string& error);
 
   std::string folder_;

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The session's step 5: the details form's rows, the entry name, and the save through the
 // workflow with the page's answers given beforehand.
+#include <optional>
+
 #include "Session.h"
 #include "SessionFiles.h"
 #include "saving/EntryDetails.h"
 #include "saving/EntryWriter.h"
+#include "workflow/StepFlow.h"
 #include "workflow/Workflow.h"
 
 namespace kv::web {
@@ -78,7 +81,10 @@ FormView Session::EntryForm(bool anyStep) const {
     FormRow r;
     r.kind = KindName(row.kind);
     r.label = row.label;
-    if (row.hasEdit) r.text = row.editText;
+    if (row.hasEdit) {
+      r.text = row.editText;
+      r.hint = row.placeholder;
+    }
     if (row.hasCombo) {
       r.choices = row.choices;
       r.selected = row.selected;
@@ -97,7 +103,7 @@ FormView Session::EntryForm(bool anyStep) const {
 NameResult Session::EntryName(const std::vector<std::string>& answers) const {
   if (const std::string refusal = EntryFormRefusal(s_); !refusal.empty()) return {{}, refusal};
   const EntryNameResult named = ComposeEntryName(s_, answers);
-  return named.Ok() ? NameResult{named.name, {}} : NameResult{{}, named.message};
+  return named.Ok() ? NameResult{named.name, {}, -1} : NameResult{{}, named.message, named.row};
 }
 
 SaveResult Session::WriteEntry(const std::vector<std::string>& answers) {
@@ -142,37 +148,26 @@ SaveResult Session::Save(const std::vector<std::string>& answers, bool anyStep) 
       result.view = CurrentView();
     return result;
   }
-  // From any step, an oversized picture is fitted first; when the save does not complete, that
-  // fitting is taken back with the undo copy as it was, so no earlier turn or crop is lost.
-  const BitmapPtr pictureBefore = s_.WorkBitmap, undoBefore = s_.UndoBitmap;
-  const bool undoAvailableBefore = s_.UndoAvailable;
-  const bool resized = anyStep && (s_.WorkBitmap->Width() > s_.WidthLimit ||
-                                   s_.WorkBitmap->Height() > s_.HeightLimit);
+  // From any step, an oversized picture is fitted first, and taken back when no entry is made.
   const size_t logBefore = s_.LogText.size();
-  std::string error;
-  if (resized)
-    error = Guarded(s_.PictureName, [&] {
-      s_.UndoBitmap = MakeBitmap(CopyBitmap24(*s_.WorkBitmap));
-      Workflow(s_).Fit();
-    });
+  std::optional<FitForSave> fit;
+  const std::string error = Guarded(s_.PictureName, [&] {
+    if (anyStep) fit.emplace(s_);
+  });
   if (error.empty())
     result = WriteEntry(answers);
   else
     result.view.error = error;
-  if (result.saved) {
+  if (result.saved)
     SetStep(StepRow::Step5AfterSave);
-  } else if (resized) {
-    s_.WorkBitmap = pictureBefore;
-    s_.UndoBitmap = undoBefore;
-    s_.UndoAvailable = undoAvailableBefore;
-  }
+  else if (fit)
+    fit->TakeBack();
   for (size_t at = logBefore; at < s_.LogText.size();) {
     const size_t end = s_.LogText.find(LineBreak, at);
     result.logLines.push_back(s_.LogText.substr(at, end - at));
     at = end == std::string::npos ? s_.LogText.size() : end + std::string(LineBreak).size();
   }
-  error = result.view.error;
-  result.view = WithError(error);
+  result.view = WithError(std::string(result.view.error));
   return result;
 }
 

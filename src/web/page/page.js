@@ -183,10 +183,9 @@ async function writeInto(folder, name, bytes) {
 async function save(anyStep) {
   const form = await engine.call('entryForm', anyStep);
   if (form.refusal) return showError(form.refusal);
-  const answers = await askDetails(form);
-  if (!answers) return;
-  const named = await engine.call('entryName', answers);
-  if (named.message) return showError(named.message);
+  const named = await askDetails(form, (answers) => engine.call('entryName', answers));
+  if (!named) return;
+  const answers = named.answers;
   const folder = await entryFolder();
   if (folder && (await fileExists(folder, named.name + '.jpg'))) {
     const question = await engine.free('overwriteQuestion', named.name);

@@ -108,5 +108,15 @@ TEST(TextRoutinesTest, IsAllDigitsCases) {
   for (const Case& c : cases) EXPECT_EQ(IsAllDigits(c.s), c.expected) << '"' << c.s << '"';
 }
 
+TEST(TextRoutinesTest, PercentDecodedCases) {
+  struct Case {
+    const char* s;
+    const char* expected;
+  } cases[] = {{"/a%20b", "/a b"}, {"%2f%2F", "//"}, {"%e9t%C3%A9", "\xE9t\xC3\xA9"},
+               {"100%", "100%"},   {"%4", "%4"},     {"%zz1", "%zz1"},
+               {"%%41", "%A"},     {"%41%", "A%"},   {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(PercentDecoded(c.s), c.expected) << '"' << c.s << '"';
+}
+
 }  // namespace
 }  // namespace kv

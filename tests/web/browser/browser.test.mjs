@@ -228,10 +228,21 @@ test('load, turn right, drag a crop rectangle, sharpen and save downloads the en
   assert.deepEqual(rows, ['Membership number', 'Entry number', 'Title']);
   assert.equal(await page.$eval('#detail0', (e) => e.value), '1234');
   assert.equal(await page.$eval('#detail2', (e) => e.value), 'photo');
-  // The entry number's box has the focus with its placeholder selected: typing replaces it.
-  await page.keyboard.type('07');
+  // The entry number's box starts empty with the window's grey hint, and has the focus.
+  assert.deepEqual(await page.$eval('#detail1', (e) => [e.value, e.placeholder]), ['', 'enter number']);
+  await page.keyboard.type('7');
   await page.click('#detail2', {clickCount: 3});
   await page.keyboard.type('Red rose');
+  await click('#detailsSave');
+  // One digit where two are asked: the message, then the form again as left, on that box.
+  assert.equal(await expectMessageBox('ERROR'), 'Number not 2 digits');
+  await acceptMessageBox();
+  await page.waitForSelector('#detailsForm[open]');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'detail1');
+  assert.deepEqual(await page.$$eval('#detailsRows input', (es) => es.map((e) => e.value)),
+      ['1234', '7', 'Red rose']);
+  // Its text is selected: typing replaces it.
+  await page.keyboard.type('07');
   await click('#detailsSave');
   assert.equal(await text('#prompt'), 'Save the image again?', await openDialogText());
   assert.match(await text('#status'), /1234_07_Red_rose\.jpg/);
