@@ -64,14 +64,14 @@ struct DecodeCase {
 // Widths around the hooks' 8- and 16-column steps and the 2-column edge below which libjpeg does
 // not upsample fancily; qualities from the finest steps to the coarsest.
 const DecodeCase kDecodeCases[] = {
-    {"4:2:0", 301, 203, 2, 2, 90, false, "idct ycc h2v2 fdct quantize"},
-    {"4:2:0, coarse steps", 160, 97, 2, 2, 3, false, "idct ycc h2v2 fdct quantize"},
-    {"4:2:0, finest steps", 67, 45, 2, 2, 100, false, "idct ycc h2v2 fdct quantize"},
-    {"4:2:0, progressive", 250, 171, 2, 2, 85, true, "idct ycc h2v2 fdct quantize"},
-    {"4:2:2", 333, 101, 2, 1, 92, false, "idct ycc h2v1 fdct quantize"},
-    {"4:2:2, narrow", 19, 40, 2, 1, 70, false, "idct ycc h2v1 fdct quantize"},
-    {"4:4:4", 75, 53, 1, 1, 95, false, "idct ycc fdct quantize"},
-    {"4:2:0, 5 columns", 5, 33, 2, 2, 90, false, "idct ycc fdct quantize"},
+    {"4:2:0", 301, 203, 2, 2, 90, false, "idct ycc h2v2 fdct quantize rgb"},
+    {"4:2:0, coarse steps", 160, 97, 2, 2, 3, false, "idct ycc h2v2 fdct quantize rgb"},
+    {"4:2:0, finest steps", 67, 45, 2, 2, 100, false, "idct ycc h2v2 fdct quantize rgb"},
+    {"4:2:0, progressive", 250, 171, 2, 2, 85, true, "idct ycc h2v2 fdct quantize rgb"},
+    {"4:2:2", 333, 101, 2, 1, 92, false, "idct ycc h2v1 fdct quantize rgb"},
+    {"4:2:2, narrow", 19, 40, 2, 1, 70, false, "idct ycc h2v1 fdct quantize rgb"},
+    {"4:4:4", 75, 53, 1, 1, 95, false, "idct ycc fdct quantize rgb"},
+    {"4:2:0, 5 columns", 5, 33, 2, 2, 90, false, "idct ycc fdct quantize rgb"},
 };
 
 class JpegSimdDecodeTest : public JpegSimdTest, public ::testing::WithParamInterface<DecodeCase> {};

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libjpeg-turbo's SIMD hooks for WebAssembly (SIMD128), in place of its jsimd_none.c: the decoder's
 // hot routines (the integer inverse DCT, fancy upsampling, YCbCr to RGB) and the encoder's (sample
-// conversion, the integer forward DCT, quantisation), computed with the same integer operations as
-// libjpeg's C routines, lane by lane (quantisation's 64-bit product in exact doubles), so that
-// every byte is what the C code gives (the desktop build's bytes), wrap-around on damaged data
-// included. Every other hook says
-// "not available" and libjpeg keeps its C routine. Built into the WebAssembly libjpeg by
-// scripts/build-web-deps.sh; tests/web/jpeg checks it against the C routines.
+// conversion, RGB to YCbCr, the integer forward DCT, quantisation), computed with the same integer
+// operations as libjpeg's C routines, lane by lane (quantisation's 64-bit product in exact
+// doubles), so that every byte is what the C code gives (the desktop build's bytes), wrap-around on
+// damaged data included. Every other hook says "not available" and libjpeg keeps its C routine.
+// Built into the WebAssembly libjpeg by scripts/build-web-deps.sh; tests/web/jpeg checks it against
+// the C routines.
 #include <wasm_simd128.h>
 
 // libjpeg's internal headers, in the order they need each other.
@@ -22,8 +22,9 @@
 // For the check against the C routines: nonzero turns every hook off (read when a decoder starts),
 // and the calls each routine had.
 int kv_jsimd_off = 0;
-// inverse DCT, YCbCr to RGB, h2v2 and h2v1 fancy upsampling, forward DCT, quantisation
-unsigned long kv_jsimd_calls[6];
+// inverse DCT, YCbCr to RGB, h2v2 and h2v1 fancy upsampling, forward DCT, quantisation, RGB to
+// YCbCr
+unsigned long kv_jsimd_calls[7];
 
 typedef v128_t V;
 
@@ -306,6 +307,103 @@ jsimd_ycc_rgb_convert(j_decompress_ptr cinfo, JSAMPIMAGE input_buf, JDIMENSION i
   }
 }
 
+// ---- RGB to YCbCr (jccolext.c's rgb_ycc_convert), its table's values computed in place ----
+
+GLOBAL(int) jsimd_can_rgb_ycc(void) {
+  return !kv_jsimd_off && BITS_IN_JSAMPLE == 8;
+}
+
+// One channel of 16 three-byte pixels from their 48 bytes.
+#define KV_CHANNEL(in0, in1, in2, a, b) wasm_i8x16_shuffle(wasm_i8x16_shuffle(in0, in1, a), in2, b)
+#define KV_FIRST 0, 3, 6, 9, 12, 15, 18, 21, 24, 27, 30, 0, 0, 0, 0, 0
+#define KV_FIRST_END 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 17, 20, 23, 26, 29
+#define KV_SECOND 1, 4, 7, 10, 13, 16, 19, 22, 25, 28, 31, 0, 0, 0, 0, 0
+#define KV_SECOND_END 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 18, 21, 24, 27, 30
+#define KV_THIRD 2, 5, 8, 11, 14, 17, 20, 23, 26, 29, 0, 0, 0, 0, 0, 0
+#define KV_THIRD_END 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 16, 19, 22, 25, 28, 31
+
+// (r x cr + g x cg + b x cb + offset) >> SCALEBITS for 16 pixels, as bytes.
+static inline V Weighted16(V r, V g, V b, JLONG cr, JLONG cg, JLONG cb, JLONG offset) {
+  V quarter[4];
+  for (int q = 0; q < 4; ++q) {
+    const V r16 = q < 2 ? wasm_u16x8_extend_low_u8x16(r) : wasm_u16x8_extend_high_u8x16(r);
+    const V g16 = q < 2 ? wasm_u16x8_extend_low_u8x16(g) : wasm_u16x8_extend_high_u8x16(g);
+    const V b16 = q < 2 ? wasm_u16x8_extend_low_u8x16(b) : wasm_u16x8_extend_high_u8x16(b);
+    const V r32 = q % 2 ? wasm_u32x4_extend_high_u16x8(r16) : wasm_u32x4_extend_low_u16x8(r16);
+    const V g32 = q % 2 ? wasm_u32x4_extend_high_u16x8(g16) : wasm_u32x4_extend_low_u16x8(g16);
+    const V b32 = q % 2 ? wasm_u32x4_extend_high_u16x8(b16) : wasm_u32x4_extend_low_u16x8(b16);
+    const V sum = wasm_i32x4_add(wasm_i32x4_add(Mul(r32, cr), Mul(g32, cg)),
+                                 wasm_i32x4_add(Mul(b32, cb), wasm_i32x4_splat(offset)));
+    quarter[q] = wasm_i32x4_shr(sum, SCALEBITS);
+  }
+  return wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(quarter[0], quarter[1]),
+                                 wasm_i16x8_narrow_i32x4(quarter[2], quarter[3]));
+}
+
+#define KV_CBCR_OFFSET ((JLONG)CENTERJSAMPLE << SCALEBITS)
+
+GLOBAL(void)
+jsimd_rgb_ycc_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE output_buf,
+                      JDIMENSION output_row, int num_rows) {
+  ++kv_jsimd_calls[6];
+  int red = 0, green = 1, blue = 2, size = 3;
+  switch (cinfo->in_color_space) {
+    case JCS_EXT_BGR:
+      red = 2, blue = 0;
+      break;
+    case JCS_EXT_RGBX:
+    case JCS_EXT_RGBA:
+      size = 4;
+      break;
+    case JCS_EXT_BGRX:
+    case JCS_EXT_BGRA:
+      red = 2, blue = 0, size = 4;
+      break;
+    case JCS_EXT_XBGR:
+    case JCS_EXT_ABGR:
+      red = 3, green = 2, blue = 1, size = 4;
+      break;
+    case JCS_EXT_XRGB:
+    case JCS_EXT_ARGB:
+      red = 1, green = 2, blue = 3, size = 4;
+      break;
+    default:
+      break;
+  }
+  const JLONG yr = FIX(0.29900), yg = FIX(0.58700), yb = FIX(0.11400);
+  const JLONG cbr = -FIX(0.16874), cbg = -FIX(0.33126), half = FIX(0.50000);
+  const JLONG crg = -FIX(0.41869), crb = -FIX(0.08131);
+  const JLONG chromaOffset = KV_CBCR_OFFSET + ONE_HALF - 1;
+  const JDIMENSION width = cinfo->image_width;
+  while (--num_rows >= 0) {
+    const JSAMPLE* in = *input_buf++;
+    JSAMPLE* y = output_buf[0][output_row];
+    JSAMPLE* cb = output_buf[1][output_row];
+    JSAMPLE* cr = output_buf[2][output_row];
+    ++output_row;
+    JDIMENSION col = 0;
+    if (size == 3)  // RGB or BGR
+      for (; col + 16 <= width; col += 16) {
+        const V in0 = wasm_v128_load(in + 3 * col), in1 = wasm_v128_load(in + 3 * col + 16);
+        const V in2 = wasm_v128_load(in + 3 * col + 32);
+        const V first = KV_CHANNEL(in0, in1, in2, KV_FIRST, KV_FIRST_END);
+        const V second = KV_CHANNEL(in0, in1, in2, KV_SECOND, KV_SECOND_END);
+        const V third = KV_CHANNEL(in0, in1, in2, KV_THIRD, KV_THIRD_END);
+        const V r = red == 0 ? first : third, g = second, b = red == 0 ? third : first;
+        wasm_v128_store(y + col, Weighted16(r, g, b, yr, yg, yb, ONE_HALF));
+        wasm_v128_store(cb + col, Weighted16(r, g, b, cbr, cbg, half, chromaOffset));
+        wasm_v128_store(cr + col, Weighted16(r, g, b, half, crg, crb, chromaOffset));
+      }
+    for (; col < width; ++col) {
+      const JSAMPLE* pixel = in + size * col;
+      const JLONG r = pixel[red], g = pixel[green], b = pixel[blue];
+      y[col] = (JSAMPLE)((yr * r + yg * g + yb * b + ONE_HALF) >> SCALEBITS);
+      cb[col] = (JSAMPLE)((cbr * r + cbg * g + half * b + chromaOffset) >> SCALEBITS);
+      cr[col] = (JSAMPLE)((half * r + crg * g + crb * b + chromaOffset) >> SCALEBITS);
+    }
+  }
+}
+
 // ---- Fancy upsampling (jdsample.c's h2v2_fancy_upsample and h2v1_fancy_upsample) ----
 
 GLOBAL(int) jsimd_can_h2v2_fancy_upsample(void) {
@@ -530,9 +628,6 @@ GLOBAL(void) jsimd_quantize(JCOEFPTR coef_block, DCTELEM* divisors, DCTELEM* wor
 
 // ---- Everything else: not available, so libjpeg keeps its C routines ----
 
-GLOBAL(int) jsimd_can_rgb_ycc(void) {
-  return 0;
-}
 GLOBAL(int) jsimd_can_rgb_gray(void) {
   return 0;
 }
@@ -542,9 +637,6 @@ GLOBAL(int) jsimd_can_ycc_rgb565(void) {
 GLOBAL(int) jsimd_c_can_null_convert(void) {
   return 0;
 }
-GLOBAL(void)
-jsimd_rgb_ycc_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE output_buf,
-                      JDIMENSION output_row, int num_rows) {}
 GLOBAL(void)
 jsimd_rgb_gray_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE output_buf,
                        JDIMENSION output_row, int num_rows) {}

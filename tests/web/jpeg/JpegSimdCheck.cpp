@@ -23,7 +23,7 @@
 extern "C" {
 extern int kv_jsimd_off;
 extern const int kv_jsimd_step_size;
-extern unsigned long kv_jsimd_calls[6];
+extern unsigned long kv_jsimd_calls[7];
 void jpeg_idct_islow(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
 void jsimd_idct_islow(j_decompress_ptr, jpeg_component_info*, JCOEFPTR, JSAMPARRAY, JDIMENSION);
 }
@@ -151,9 +151,9 @@ int CheckDecode(const char* path) {
     }
     std::printf("encoded at quality %d: %zu bytes agree\n", quality, plain.size());
   }
-  std::printf("calls idct %lu ycc %lu h2v2 %lu h2v1 %lu fdct %lu quantize %lu\n", kv_jsimd_calls[0],
-              kv_jsimd_calls[1], kv_jsimd_calls[2], kv_jsimd_calls[3], kv_jsimd_calls[4],
-              kv_jsimd_calls[5]);
+  std::printf("calls idct %lu ycc %lu h2v2 %lu h2v1 %lu fdct %lu quantize %lu rgb %lu\n",
+              kv_jsimd_calls[0], kv_jsimd_calls[1], kv_jsimd_calls[2], kv_jsimd_calls[3],
+              kv_jsimd_calls[4], kv_jsimd_calls[5], kv_jsimd_calls[6]);
   return 0;
 }
 
