@@ -10,6 +10,24 @@
 # Usage: bench/web/compare.sh   (builds what is missing: `make build`, `make web`)
 # KV_BENCH_RUNS rounds (default 5); KV_BENCH_DIR keeps the photographs (made once). Not part of
 # make test.
+#
+# Figures (web / native, 20 MP; one run of 7 rounds each on a shared 15-core machine, load 7 to 8):
+#                  wall  cpu   memory        before the SIMD128 work (5 rounds)
+#   default        4.03  3.96  4.80          6.71  5.14  4.78
+#   best quality   5.74  2.51  2.50          6.42  2.49  2.35  (before: the trellis without its
+#   progressive    2.56  2.80  1.88          2.72  2.93  1.86   per-block lambda, since in main)
+# node alone: 134 ms, 39.4 MiB; node with the module started and no picture: 189 ms, 53 MiB.
+# None of the time targets is met; the memory target is met for progressive only. Where it goes
+# (node --cpu-prof on a build linked with --profiling-funcs, default mode, about 640 ms): libjpeg's
+# decoding 31 % (its Huffman decoding alone 14 %, which has no vector form; the inverse DCT,
+# upsampling and colour conversion are now SIMD128 hooks, src/web/jpeg), node and the module's
+# start 27 %, the fit 21 % (the bilinear weights in software extended precision, which the
+# desktop build gets from the x87 unit), encoding 9 %, sharpening 9 %. The native run takes
+# 130 to 180 ms in all, less than node's start alone, and uses a second thread (the best mode up
+# to eight: 2.5 times its wall time in processor time), which the single-threaded page does not
+# have: the cpu column is the fairer comparison. Memory: node with the module started is already
+# more than twice the native run's peak (16 MiB), so the default mode cannot reach 2 under node.
+# V8's options (lazy compilation, no Liftoff, tier-up budget, one thread) measured no better.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
