@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <random>
@@ -17,6 +18,7 @@
 #include "imaging/LanczosFit.h"
 #include "imaging/Parallel.h"
 #include "imaging/Resample.h"
+#include "imaging/Trellis.h"
 #include "platform/Files.h"
 #include "saving/BestWriter.h"
 #include "saving/EntryWriter.h"
@@ -109,6 +111,35 @@ BENCHMARK(BM_Trial_FromDctTrellisShared)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(1.0);
+
+// The trellis alone on every luma block of the picture at quality 85, with one lambda for every
+// block (0) and each block's own, weighed by its detail (1): their ratio is the weighing's cost.
+void BM_Trellis_LumaBlocks(benchmark::State& state) {
+  const kv::DctPicture dct = kv::ForwardDct(Photo(), false);
+  const kv::DctComponent& y = dct.components[0];
+  const size_t blocks = size_t(y.blocksWide) * size_t(y.blocksHigh);
+  std::array<uint16_t, 64> steps;
+  for (int i = 0; i < 64; ++i) steps[size_t(i)] = uint16_t(3 + (i / 8 + i % 8) * 2);
+  const kv::Quantiser plain(steps);
+  kv::SymbolCounts counts;
+  int lastDc = 0;
+  std::vector<int16_t> out(blocks * 64);
+  for (size_t b = 0; b < blocks; ++b) {
+    plain.Quantise(y.coefficients.get() + b * 64, out.data() + b * 64);
+    kv::CountBlockSymbols(out.data() + b * 64, lastDc, counts);
+  }
+  const kv::SymbolBits bits =
+      kv::BitsOfTables(kv::OptimalHuffmanTable(counts.dc), kv::OptimalHuffmanTable(counts.ac));
+  const kv::TrellisQuantiser trellis(steps, kv::TrellisLambda(30),
+                                     state.range(0) ? kv::TrellisQuantiser::Weighing::ByEnergy
+                                                    : kv::TrellisQuantiser::Weighing::Fixed);
+  for (auto _ : state) {
+    for (size_t b = 0; b < blocks; ++b)
+      trellis.Quantise(y.coefficients.get() + b * 64, bits, out.data() + b * 64);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_Trellis_LumaBlocks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_ForwardDct(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(kv::ForwardDct(Photo(), false));

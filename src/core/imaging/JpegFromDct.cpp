@@ -209,7 +209,7 @@ void TrellisAndCount(const DctPicture& dct, const jpeg_compress_struct& cinfo, c
     bits[t] = BitsOfTables(OptimalHuffmanTable(counts[t].dc), OptimalHuffmanTable(counts[t].ac));
   std::array<std::optional<TrellisQuantiser>, 3> quantisers;
   for (int c = 0; c < dct.Components(); ++c)
-    quantisers[size_t(c)].emplace(StepsOf(cinfo, c), lambda);
+    quantisers[size_t(c)].emplace(StepsOf(cinfo, c), lambda, TrellisQuantiser::Weighing::ByEnergy);
   QuantiseAndCountInParts(
       dct, own, Rounding(dct, cinfo), parts,
       [&](int c, int16_t* out, const int16_t* block) {

@@ -27,7 +27,7 @@ constexpr int Eob = 0x00, Zrl = 0xF0;
 }  // namespace
 
 float TrellisLambda(double scale) {
-  constexpr double Lambda = 0.1, FullFromScale = 4;
+  constexpr double Lambda = 0.0526, FullFromScale = 2;
   return float(Lambda * std::clamp(scale / FullFromScale, 0.0, 1.0));
 }
 
@@ -38,8 +38,9 @@ SymbolBits BitsOfTables(const HuffmanTable& dc, const HuffmanTable& ac) {
   return bits;
 }
 
-TrellisQuantiser::TrellisQuantiser(const std::array<uint16_t, 64>& steps, float lambda)
-    : plain_(steps), lambda_(lambda) {
+TrellisQuantiser::TrellisQuantiser(const std::array<uint16_t, 64>& steps, float lambda,
+                                   Weighing weighing)
+    : plain_(steps), lambda_(lambda), weighing_(weighing) {
   for (int i = 0; i < 64; ++i)
     inverseStep_[size_t(i)] = 1.0f / (8.0f * float(std::clamp<uint16_t>(steps[size_t(i)], 1, 255)));
 }
@@ -67,7 +68,7 @@ void TrellisQuantiser::QuantiseRounded(const int16_t* dct, const SymbolBits& bit
   // Coding a candidate a path zeroes, at its rounded level (an error of at most half a step), adds
   // at most two symbols' bits (its own and the longer run's split; fewer ZRLs, if anything) and its
   // magnitude bits: a candidate whose zeroing costs more than that is never zeroed.
-  const double lambda = lambda_;
+  const double lambda = LambdaFor(dct);
   const double longestCode = std::max(SymbolBits::Absent, 16.0f);
   while (nonZero) {
     const int k = std::countr_zero(nonZero);
@@ -144,8 +145,17 @@ void TrellisQuantiser::QuantiseRounded(const int16_t* dct, const SymbolBits& bit
   }
 }
 
+double TrellisQuantiser::LambdaFor(const int16_t* dct) const {
+  if (weighing_ == Weighing::Fixed) return lambda_;
+  // Squares of 16-bit values, summed exactly in 64 bits (which vectorises).
+  int64_t energy = 0;
+  for (int i = 1; i < 64; ++i) energy += int32_t(dct[i]) * int32_t(dct[i]);
+  return lambda_ * std::min(MostEnergyFactor, 1 + double(energy) / 63 / EnergyOffset);
+}
+
 double TrellisQuantiser::Cost(const int16_t* dct, const int16_t* levels,
                               const SymbolBits& bits) const {
+  const double lambda = LambdaFor(dct);
   double cost = 0;
   int last = 0;
   for (int k = 1; k < 64; ++k) {
@@ -155,11 +165,11 @@ double TrellisQuantiser::Cost(const int16_t* dct, const int16_t* levels,
     if (levels[n] == 0) continue;
     const int run = k - last - 1;
     const int size = MagnitudeBits(levels[n]);
-    cost += lambda_ *
-            (double(run >> 4) * bits.ac[Zrl] + bits.ac[size_t((run & 15) << 4 | size)] + size);
+    cost +=
+        lambda * (double(run >> 4) * bits.ac[Zrl] + bits.ac[size_t((run & 15) << 4 | size)] + size);
     last = k;
   }
-  if (last < 63) cost += lambda_ * bits.ac[Eob];
+  if (last < 63) cost += lambda * bits.ac[Eob];
   return cost;
 }
 

@@ -8,6 +8,8 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <random>
 
@@ -58,35 +60,42 @@ std::vector<std::array<int16_t, 64>> SomeBlocks() {
   return blocks;
 }
 
+using Weighing = TrellisQuantiser::Weighing;
+const char* NameOf(Weighing w) {
+  return w == Weighing::Fixed ? "fixed" : "by energy";
+}
+
 TEST(Trellis, NeverCostsMoreThanRoundingAndKeepsToItsChoices) {
   const auto blocks = SomeBlocks();
-  for (int base : {2, 6, 16, 40})
-    for (float lambda : {0.05f, 0.5f, 2.0f, 20.0f}) {
-      SCOPED_TRACE("step " + std::to_string(base) + ", lambda " + std::to_string(lambda));
-      const Quantiser plain(Steps(base));
-      const TrellisQuantiser trellis(Steps(base), lambda);
-      const SymbolBits bits = BitsOf(blocks, plain);
-      int changed = 0;
-      for (size_t n = 0; n < blocks.size(); ++n) {
-        int16_t rounded[64], chosen[64];
-        plain.Quantise(blocks[n].data(), rounded);
-        trellis.Quantise(blocks[n].data(), bits, chosen);
-        const double roundedCost = trellis.Cost(blocks[n].data(), rounded, bits);
-        EXPECT_LE(trellis.Cost(blocks[n].data(), chosen, bits), roundedCost * (1 + 1e-12))
-            << "block " << n;
-        EXPECT_EQ(chosen[0], rounded[0]) << "DC kept, block " << n;
-        for (int i = 1; i < 64; ++i) {
-          // The rounded level, one less in magnitude, or zero; never another sign.
-          const int r = rounded[i], c = chosen[i];
-          EXPECT_TRUE(c == r || c == 0 || (r > 0 && c == r - 1) || (r < 0 && c == r + 1))
-              << "block " << n << " coefficient " << i << ": " << r << " became " << c;
-          changed += c != r;
+  for (Weighing weighing : {Weighing::Fixed, Weighing::ByEnergy})
+    for (int base : {2, 6, 16, 40})
+      for (float lambda : {0.05f, 0.5f, 2.0f, 20.0f}) {
+        SCOPED_TRACE("step " + std::to_string(base) + ", lambda " + std::to_string(lambda) + ", " +
+                     NameOf(weighing));
+        const Quantiser plain(Steps(base));
+        const TrellisQuantiser trellis(Steps(base), lambda, weighing);
+        const SymbolBits bits = BitsOf(blocks, plain);
+        int changed = 0;
+        for (size_t n = 0; n < blocks.size(); ++n) {
+          int16_t rounded[64], chosen[64];
+          plain.Quantise(blocks[n].data(), rounded);
+          trellis.Quantise(blocks[n].data(), bits, chosen);
+          const double roundedCost = trellis.Cost(blocks[n].data(), rounded, bits);
+          EXPECT_LE(trellis.Cost(blocks[n].data(), chosen, bits), roundedCost * (1 + 1e-12))
+              << "block " << n;
+          EXPECT_EQ(chosen[0], rounded[0]) << "DC kept, block " << n;
+          for (int i = 1; i < 64; ++i) {
+            // The rounded level, one less in magnitude, or zero; never another sign.
+            const int r = rounded[i], c = chosen[i];
+            EXPECT_TRUE(c == r || c == 0 || (r > 0 && c == r - 1) || (r < 0 && c == r + 1))
+                << "block " << n << " coefficient " << i << ": " << r << " became " << c;
+            changed += c != r;
+          }
+        }
+        if (lambda >= 0.5f) {
+          EXPECT_GT(changed, 0) << "the rate counts";
         }
       }
-      if (lambda >= 0.5f) {
-        EXPECT_GT(changed, 0) << "the rate counts";
-      }
-    }
 }
 
 // Every combination of the levels allowed, for blocks with few coefficients that do not round to
@@ -109,35 +118,113 @@ TEST(Trellis, FindsTheLeastCostOfEveryChoice) {
   const auto steps = Steps(8);
   const SymbolBits bits = BitsOf(SomeBlocks(), Quantiser(steps));
   for (const Case& c : cases)
-    for (float lambda : {0.1f, 1.0f, 4.0f}) {
-      SCOPED_TRACE(std::string(c.name) + ", lambda " + std::to_string(lambda));
-      std::array<int16_t, 64> block{};
-      block[0] = 400;
-      for (auto [k, v] : c.coefficients) block[ZigzagOrder[k]] = int16_t(v);
-      const TrellisQuantiser trellis(steps, lambda);
-      int16_t rounded[64], chosen[64];
-      Quantiser(steps).Quantise(block.data(), rounded);
-      trellis.Quantise(block.data(), bits, chosen);
-      std::vector<int> free;  // natural positions whose level may change
-      for (int i = 1; i < 64; ++i)
-        if (rounded[i] != 0) free.push_back(i);
-      double least = 1e300;
-      int combinations = 1;
-      for (size_t f = 0; f < free.size(); ++f) combinations *= 3;
-      for (int m = 0; m < combinations; ++m) {
-        int16_t trial[64];
-        std::copy_n(rounded, 64, trial);
-        int code = m;
-        for (int i : free) {
-          const int choice = code % 3;  // rounded, one less in magnitude, zero
-          code /= 3;
-          if (choice == 1) trial[i] = int16_t(trial[i] > 0 ? trial[i] - 1 : trial[i] + 1);
-          if (choice == 2) trial[i] = 0;
+    for (Weighing weighing : {Weighing::Fixed, Weighing::ByEnergy})
+      for (float lambda : {0.1f, 1.0f, 4.0f}) {
+        SCOPED_TRACE(std::string(c.name) + ", lambda " + std::to_string(lambda) + ", " +
+                     NameOf(weighing));
+        std::array<int16_t, 64> block{};
+        block[0] = 400;
+        for (auto [k, v] : c.coefficients) block[ZigzagOrder[k]] = int16_t(v);
+        const TrellisQuantiser trellis(steps, lambda, weighing);
+        int16_t rounded[64], chosen[64];
+        Quantiser(steps).Quantise(block.data(), rounded);
+        trellis.Quantise(block.data(), bits, chosen);
+        std::vector<int> free;  // natural positions whose level may change
+        for (int i = 1; i < 64; ++i)
+          if (rounded[i] != 0) free.push_back(i);
+        double least = 1e300;
+        int combinations = 1;
+        for (size_t f = 0; f < free.size(); ++f) combinations *= 3;
+        for (int m = 0; m < combinations; ++m) {
+          int16_t trial[64];
+          std::copy_n(rounded, 64, trial);
+          int code = m;
+          for (int i : free) {
+            const int choice = code % 3;  // rounded, one less in magnitude, zero
+            code /= 3;
+            if (choice == 1) trial[i] = int16_t(trial[i] > 0 ? trial[i] - 1 : trial[i] + 1);
+            if (choice == 2) trial[i] = 0;
+          }
+          least = std::min(least, trellis.Cost(block.data(), trial, bits));
         }
-        least = std::min(least, trellis.Cost(block.data(), trial, bits));
+        EXPECT_NEAR(trellis.Cost(block.data(), chosen, bits), least, 1e-9 * least);
       }
-      EXPECT_NEAR(trellis.Cost(block.data(), chosen, bits), least, 1e-9 * least);
+}
+
+// Weighed by energy, a block's lambda is the flat one's for a block without detail, grows with the
+// mean square of its AC coefficients and stops at the cap; the DC plays no part. Each block's
+// levels are those of a fixed lambda equal to its own.
+TEST(Trellis, WeighsEachBlockByItsDetail) {
+  const auto steps = Steps(6);
+  constexpr float flat = 0.05f;
+  const TrellisQuantiser weighed(steps, flat, Weighing::ByEnergy);
+  struct Case {
+    const char* name;
+    int16_t ac;  // every AC coefficient
+    int16_t dc;
+    double factor;
+  };
+  const double offset = EnergyOffset;
+  const Case cases[] = {
+      {"no detail", 0, 900, 1.0},
+      {"a little", 30, 0, 1 + 900 / offset},
+      {"the same with another DC", 30, -700, 1 + 900 / offset},
+      {"half way to the cap", int16_t(std::lround(std::sqrt(0.15 * offset))), 0, 1.15},
+      {"past the cap", 2000, 0, MostEnergyFactor},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<int16_t, 64> block;
+    block.fill(c.ac);
+    block[0] = c.dc;
+    EXPECT_NEAR(weighed.LambdaFor(block.data()), flat * c.factor, 1e-3 * flat);
+  }
+  const auto blocks = SomeBlocks();
+  const SymbolBits bits = BitsOf(blocks, Quantiser(steps));
+  double least = 1e9, most = 0;
+  for (size_t n = 0; n < blocks.size(); ++n) {
+    const double lambda = weighed.LambdaFor(blocks[n].data());
+    least = std::min(least, lambda);
+    most = std::max(most, lambda);
+    int16_t a[64], b[64];
+    weighed.Quantise(blocks[n].data(), bits, a);
+    TrellisQuantiser(steps, float(lambda)).Quantise(blocks[n].data(), bits, b);
+    EXPECT_TRUE(std::equal(a, a + 64, b)) << "block " << n;
+  }
+  EXPECT_LT(least * 1.1, most) << "the blocks' lambdas differ";
+}
+
+// The point of the weighing: a small coefficient that a block of little detail keeps is dropped
+// from a busy one, where the eye misses it; never the other way round. The two blocks have the
+// same levels but for their size (the same runs and end of block), so that only lambda differs.
+TEST(Trellis, KeepsSmallDetailInQuietBlocksRatherThanBusyOnes) {
+  const auto steps = Steps(8);
+  const SymbolBits bits = BitsOf(SomeBlocks(), Quantiser(steps));
+  const TrellisQuantiser weighed(steps, 0.05f, Weighing::ByEnergy);
+  const int n = ZigzagOrder[20];           // the small coefficient's place
+  const int step8 = 8 * steps[size_t(n)];  // its step in DCT units
+  int keptQuiet = 0, keptBusy = 0;
+  for (int v = step8 / 2; v <= step8 * 5 / 4; ++v) {
+    std::array<int16_t, 64> quiet{}, busy{};
+    quiet[0] = busy[0] = 300;
+    for (int e = 1; e <= 5; ++e) {
+      const int m = ZigzagOrder[e];
+      quiet[size_t(m)] = int16_t(8 * steps[size_t(m)]);  // exactly one step: kept as it is
+      busy[size_t(m)] = 3000;
     }
+    quiet[size_t(n)] = busy[size_t(n)] = int16_t(v);
+    int16_t a[64], b[64];
+    weighed.Quantise(quiet.data(), bits, a);
+    weighed.Quantise(busy.data(), bits, b);
+    SCOPED_TRACE(v);
+    for (int e = 1; e <= 5; ++e) ASSERT_NE(a[ZigzagOrder[e]], 0);
+    EXPECT_TRUE(a[n] != 0 || b[n] == 0) << "kept in the busy block alone";
+    keptQuiet += a[n] != 0;
+    keptBusy += b[n] != 0;
+  }
+  EXPECT_GT(weighed.LambdaFor(std::array<int16_t, 64>{0, 3000, 3000}.data()), 0.05 * 1.2);
+  EXPECT_GT(keptQuiet, keptBusy);
+  EXPECT_GT(keptBusy, 0);
 }
 
 struct ReadError {
