@@ -11,23 +11,27 @@
 # KV_BENCH_RUNS rounds (default 5); KV_BENCH_DIR keeps the photographs (made once). Not part of
 # make test.
 #
-# Figures (web / native, 20 MP; one run of 7 rounds each on a shared 15-core machine, load 7 to 8):
-#                  wall  cpu   memory        before the SIMD128 work (5 rounds)
-#   default        4.03  3.96  4.80          6.71  5.14  4.78
-#   best quality   5.74  2.51  2.50          6.42  2.49  2.35  (before: the trellis without its
-#   progressive    2.56  2.80  1.88          2.72  2.93  1.86   per-block lambda, since in main)
-# node alone: 134 ms, 39.4 MiB; node with the module started and no picture: 189 ms, 53 MiB.
-# None of the time targets is met; the memory target is met for progressive only. Where it goes
-# (node --cpu-prof on a build linked with --profiling-funcs, default mode, about 640 ms): libjpeg's
-# decoding 31 % (its Huffman decoding alone 14 %, which has no vector form; the inverse DCT,
-# upsampling and colour conversion are now SIMD128 hooks, src/web/jpeg), node and the module's
-# start 27 %, the fit 21 % (the bilinear weights in software extended precision, which the
-# desktop build gets from the x87 unit), encoding 9 %, sharpening 9 %. The native run takes
-# 130 to 180 ms in all, less than node's start alone, and uses a second thread (the best mode up
-# to eight: 2.5 times its wall time in processor time), which the single-threaded page does not
-# have: the cpu column is the fairer comparison. Memory: node with the module started is already
-# more than twice the native run's peak (16 MiB), so the default mode cannot reach 2 under node.
-# V8's options (lazy compilation, no Liftoff, tier-up budget, one thread) measured no better.
+# Figures (web / native, 20 MP; one run of 9 rounds on a shared 15-core machine, load 27 to 31),
+# against the same run before the SIMD128 work (5 rounds, load about 5):
+#                  wall  cpu   memory        before
+#   default        3.90  3.73  4.95          6.71  5.14  4.78
+#   best quality   3.29  2.27  2.66          6.42  2.49  2.35  (before: the trellis as it was then)
+#   progressive    2.21  2.54  1.91          2.72  2.93  1.86
+# node alone: 115 ms, 39.3 MiB; node with the module started and no picture: 195 ms, 54 MiB.
+# Met: progressive, time and memory. Not met: default and best, time and memory. Where the web
+# run goes (node --cpu-prof on a build linked with --profiling-funcs): default, about 480 ms:
+# libjpeg's decoding 33 % (its Huffman decoding alone 17 %, which has no vector form; the inverse
+# DCT, upsampling and colour conversions are SIMD128 hooks, src/web/jpeg), the bilinear fit 23 %
+# (its weights in software extended precision, which the desktop build gets from the x87 unit),
+# node's and the module's start 20 %, encoding 12 %, sharpening 7 %; best, about 710 ms: the
+# size search and trellis 48 %, decoding 23 %, start 15 %, the Lanczos fit 6 %. The native
+# default run takes about 160 ms in all, little more than node's start, and the native runs use
+# more than one thread (best: 1.7 times its wall time in processor time), which the
+# single-threaded page has not: the cpu column is the fairer comparison. Memory: node with the
+# module started is already more than three times the native default run's peak (16.5 MiB), so
+# the default mode cannot reach 2 under node; beyond that start the best mode needs 1.6 times
+# native. V8's options (lazy compilation, no Liftoff, tier-up budget, eager tier-up, smaller
+# young generation) measured no better.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
