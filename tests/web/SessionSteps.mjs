@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the page's module under node as the page does: node SessionSteps.mjs WEB_OUTPUT JOB.json
-// JOB: {rules, picture, name, member, number, steps: [[method, ...arguments]], out}. Prints one
+// JOB: {rules, picture, name, member, number, screen, steps: [[method, ...arguments]], out}. Prints one
 // JSON line: every call's error, the last view, and the entry saved (its bytes written to out).
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -23,6 +23,8 @@ const settings = s.settings();
 view = keep(s.applySettings({ member: job.member, width: String(settings.defaultWidth),
   height: String(settings.defaultHeight), size: String(settings.defaultSize), dontShow: true,
   best: !!job.best }));
+// A small screen holds a larger picture reduced, as the page holds a large photograph.
+if (job.screen) s.setScreen(job.screen, job.screen);
 view = keep(s.load(job.name, new Uint8Array(readFileSync(job.picture))));
 
 let saved = null;

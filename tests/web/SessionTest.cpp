@@ -100,6 +100,7 @@ struct StepsCase {
   std::optional<Rect> crop;
   const char* sharpen;  // "", "low" or "high"
   bool best;
+  int screen = 0;  // the screen's sides for a held picture; 0: the default screen
 };
 
 void PrintTo(const StepsCase& c, std::ostream* os) {
@@ -114,9 +115,12 @@ TEST_P(SessionEntryTest, SameEntryAsTheCommandLine) {
   const Bytes photo = Photo(c.width, c.height, c.progressive);
   ASSERT_FALSE(photo.empty());
   Ready(c.best);
+  if (c.screen) s().SetScreen(c.screen, c.screen);
   View v = s().Load("photo.jpg", AsText(photo));
   ASSERT_EQ(v.error, "");
   ASSERT_EQ(v.step, 2);
+  EXPECT_EQ(s().Held().has_value(), c.screen != 0);
+  EXPECT_EQ(v.width, c.width);
   if (std::string(c.turn) == "left") v = s().Turn(false);
   if (std::string(c.turn) == "right") v = s().Turn(true);
   v = s().ToCrop();
@@ -165,13 +169,19 @@ TEST_P(SessionEntryTest, SameEntryAsTheCommandLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, SessionEntryTest,
-    ::testing::Values(StepsCase{"Default", 400, 300, false, "", std::nullopt, "", false},
-                      StepsCase{"Best", 400, 300, false, "", std::nullopt, "", true},
-                      StepsCase{"TurnedLeft", 400, 300, false, "left", std::nullopt, "", false},
-                      StepsCase{"TurnedCroppedSharp", 400, 300, true, "right",
-                                Rect{20, 30, 260, 380}, "high", false},
-                      StepsCase{"CroppedLowBest", 640, 480, false, "", Rect{100, 50, 500, 350},
-                                "low", true}),
+    ::testing::Values(
+        StepsCase{"Default", 400, 300, false, "", std::nullopt, "", false},
+        StepsCase{"Best", 400, 300, false, "", std::nullopt, "", true},
+        StepsCase{"TurnedLeft", 400, 300, false, "left", std::nullopt, "", false},
+        StepsCase{"TurnedCroppedSharp", 400, 300, true, "right", Rect{20, 30, 260, 380}, "high",
+                  false},
+        StepsCase{"CroppedLowBest", 640, 480, false, "", Rect{100, 50, 500, 350}, "low", true},
+        // Fitted from the file decoded again at half size: it must still be there.
+        StepsCase{"BestFromAHalfSizeDecode", 640, 480, false, "", std::nullopt, "", true},
+        StepsCase{"HeldTurnedCroppedSharp", 400, 300, true, "right", Rect{20, 30, 260, 380}, "high",
+                  false, 40},
+        StepsCase{"HeldTurnedBest", 640, 480, false, "left", std::nullopt, "low", true, 40},
+        StepsCase{"HeldCroppedBest", 640, 480, false, "", Rect{10, 20, 630, 475}, "", true, 60}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A small JPEG within every limit is handed back unchanged, and so is the entry on a second save.
@@ -224,7 +234,8 @@ TEST_F(SessionTest, BadPicturesGiveTheProgramsMessageAndChangeNothing) {
     EXPECT_EQ(v.status, before.status) << b.name;
     EXPECT_EQ(s().Log(), logBefore) << b.name;
   }
-  // The picture files were only staged: nothing is left in the folder but the rules.
+  // The refused picture files were only staged: nothing is left in the folder but the rules and
+  // the picture in use (in a folder of its own).
   for (const auto& entry : std::filesystem::directory_iterator(folder_))
     EXPECT_EQ(entry.path().filename().string().rfind("kestrovane", 0), 0u) << entry.path();
 }
@@ -456,6 +467,154 @@ TEST_F(SessionTest, EntryOverTheSizeLimitIsNotMadeAndSaysSo) {
       << r.view.error;
   EXPECT_EQ(r.view.step, 5);
   EXPECT_FALSE(r.view.afterSave);
+}
+
+// A picture held reduced (400 x 300 on a 40 x 30 screen, an eighth) is shown, turned, undone and
+// zoomed with the full picture's numbers; its pixels come from the copy or, zoomed, the file.
+TEST_F(SessionTest, HeldPictureStepsUndoAndZoomWithTheFullNumbers) {
+  const Bytes photo = Photo(400, 300);
+  Ready();
+  Session whole(folder_.string() + "/whole-");
+  whole.SetRules(RulesText());
+  whole.Start(Today);
+  whole.ApplySettings(SettingsEntries{"1234", "120", "90", "30", true, false});
+  ASSERT_EQ(whole.Load("photo.jpg", AsText(photo)).error, "");
+  ASSERT_FALSE(whole.Held().has_value());
+
+  s().SetScreen(40, 30);
+  View v = s().Load("photo.jpg", AsText(photo));
+  ASSERT_TRUE(s().Held().has_value());
+  EXPECT_EQ(s().State().WorkBitmap->Width(), 50);  // what is held
+  EXPECT_EQ(v.width, 400);
+  EXPECT_EQ(v.info, whole.CurrentView().info);
+  EXPECT_EQ(s().Info(Rect{0, 0, 120, 90}), whole.Info(Rect{0, 0, 120, 90}));
+  const Pixels shown = s().Picture(1000, 1000);  // the full size, never enlarged beyond it
+  EXPECT_EQ(shown.width, 400);
+  EXPECT_EQ(shown.height, 300);
+  EXPECT_EQ(s().Picture(40, 40).height, 30);
+
+  const int first = v.picture;
+  v = s().Turn(true);
+  EXPECT_EQ(v.width, 300);
+  EXPECT_NE(v.picture, first);
+  whole.Turn(true);
+  const Rect zoom{290, 0, 310, 12};  // across the right edge
+  const Pixels fromFile = s().Region(zoom);
+  EXPECT_EQ(fromFile.error, "");
+  EXPECT_EQ(fromFile.width, 10);
+  EXPECT_EQ(fromFile.rgba, whole.Region(zoom).rgba);
+  v = s().Undo();
+  EXPECT_EQ(v.width, 400);
+  EXPECT_TRUE(s().Held()->turns.empty());
+  whole.Undo();
+  EXPECT_EQ(s().Region({0, 0, 5, 5}).rgba, whole.Region({0, 0, 5, 5}).rgba);
+
+  s().ToCrop();
+  EXPECT_EQ(s().State().CropRect, (Rect{0, 0, 400, 300}));
+  v = s().Crop({0, 0, 200, 300});
+  EXPECT_EQ(v.step, 4);
+  EXPECT_EQ(v.width, 60);
+  EXPECT_FALSE(s().Held().has_value());
+  v = s().Undo();
+  EXPECT_EQ(v.step, 3);
+  EXPECT_EQ(v.width, 400);
+  ASSERT_TRUE(s().Held().has_value());
+  EXPECT_EQ(s().State().WorkBitmap, s().Held()->display);
+  v = s().Fit();
+  EXPECT_EQ(v.width, 120);
+  s().Keep();
+  v = s().Back();
+  EXPECT_EQ(v.step, 4);
+  EXPECT_EQ(v.width, 120);
+}
+
+// The page's file read in place: left as it is; a file that changes before the fit is refused in
+// the member's words, and the picture stays as shown.
+TEST_F(SessionTest, FileReadInPlaceAndChangedBetweenSteps) {
+  Ready();
+  s().SetScreen(40, 30);
+  std::filesystem::create_directories(folder_ / "mounted");
+  const Bytes photo = Photo(400, 300);
+  const std::string path = Write("mounted/photo.jpg", photo);
+  View v = s().LoadFile("photo.jpg", path);
+  ASSERT_EQ(v.error, "");
+  ASSERT_TRUE(s().Held().has_value());
+  EXPECT_EQ(v.status.rfind("FILE \"photo.jpg\" LOADED", 0), 0u) << v.status;
+  EXPECT_EQ(s().State().PicturePath, Path("photo.jpg"));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), photo);  // read, never written
+
+  Write("mounted/photo.jpg", Photo(400, 299));
+  const std::string changed = "Cannot read picture file \"" + Path("photo.jpg") +
+                              "\": the file has changed since it was loaded";
+  EXPECT_EQ(s().Region({0, 0, 4, 4}).error, changed);
+  s().ToCrop();
+  v = s().Fit();
+  EXPECT_EQ(v.error, changed);
+  EXPECT_EQ(v.step, 3);
+  EXPECT_EQ(v.width, 400);
+  EXPECT_TRUE(s().Held().has_value());
+  const SaveResult refused = s().Save(Answers(s().EntryForm(true), "04"), true);
+  EXPECT_FALSE(refused.saved);
+  EXPECT_EQ(refused.view.error, changed);
+  EXPECT_EQ(refused.view.width, 400);
+  EXPECT_TRUE(s().Held().has_value());
+
+  // A damaged file read in place: the message names it as the member picked it (in the session's
+  // folder, not where it was read).
+  const std::string cut = Write("mounted/cut.jpg", Bytes(photo.begin(), photo.begin() + 700));
+  v = s().LoadFile("cut.jpg", cut);
+  EXPECT_EQ(v.error.rfind("Cannot read picture file \"" + Path("cut.jpg") + "\": ", 0), 0u)
+      << v.error;
+  EXPECT_EQ(v.width, 400);
+  EXPECT_EQ(s().State().PictureName, "photo.jpg");
+}
+
+// A picture within every limit, held reduced on a small screen, is still copied unchanged.
+TEST_F(SessionTest, HeldConformingPictureIsCopied) {
+  const Bytes photo = Photo(400, 300);
+  ASSERT_LT(photo.size(), 200u * 1024);
+  Ready(false, RulesText(400, 300, 200));
+  s().SetScreen(40, 30);
+  ASSERT_EQ(s().Load("within.jpg", AsText(photo)).error, "");
+  ASSERT_TRUE(s().Held().has_value());
+  s().ToCrop();
+  EXPECT_EQ(s().Fit().width, 400);
+  s().Keep();
+  const SaveResult saved = s().Save(Answers(s().EntryForm(false), "01"), false);
+  ASSERT_TRUE(saved.saved) << saved.view.error;
+  EXPECT_TRUE(saved.copied);
+  EXPECT_EQ(saved.bytes, photo);
+}
+
+// Ctrl+S with a held picture: the entry is its fit from the file, the same as the steps' entry.
+TEST_F(SessionTest, SaveFromAnyStepOfAHeldPicture) {
+  const Bytes photo = Photo(400, 300);
+  Ready();
+  s().SetScreen(40, 30);
+  s().Load("photo.jpg", AsText(photo));
+  s().Turn(false);
+  const SaveResult refused = s().Save(Answers(s().EntryForm(true), "x"), true);
+  EXPECT_FALSE(refused.saved);
+  EXPECT_EQ(refused.view.width, 300);
+  EXPECT_TRUE(s().Held().has_value());
+  const SaveResult saved = s().Save(Answers(s().EntryForm(true), "03"), true);
+  ASSERT_TRUE(saved.saved) << saved.view.error;
+  EXPECT_EQ(saved.view.width, 68);
+  EXPECT_FALSE(s().Held().has_value());
+
+  Session stepped(folder_.string() + "/stepped-");
+  stepped.SetRules(RulesText());
+  stepped.Start(Today);
+  stepped.ApplySettings(SettingsEntries{"1234", "120", "90", "30", true, false});
+  stepped.Load("photo.jpg", AsText(photo));
+  stepped.Turn(false);
+  stepped.ToCrop();
+  stepped.Fit();
+  stepped.Keep();
+  const SaveResult expected = stepped.Save(Answers(stepped.EntryForm(false), "03"), false);
+  ASSERT_TRUE(expected.saved) << expected.view.error;
+  EXPECT_EQ(saved.bytes, expected.bytes);
 }
 
 // A 4 x 2 picture of known colours: the reduction averages each block, the region copies.

@@ -49,12 +49,13 @@ class WebModuleTest : public CliTest {
 
   // The module's steps on the picture: the one line SessionSteps.mjs prints; the entry in "out".
   std::string RunSteps(const std::string& picture, const std::string& name,
-                       const std::string& stepsJson, bool best = false) {
+                       const std::string& stepsJson, bool best = false, int screen = 0) {
     const std::string job = Path("job.json");
     std::ofstream(job) << "{\"rules\":" << JsonText(rules_) << ",\"picture\":" << JsonText(picture)
                        << ",\"name\":" << JsonText(name)
                        << ",\"member\":\"1234\",\"number\":\"05\",\"best\":"
-                       << (best ? "true" : "false") << ",\"steps\":" << stepsJson
+                       << (best ? "true" : "false") << ",\"screen\":" << screen
+                       << ",\"steps\":" << stepsJson
                        << ",\"out\":" << JsonText(Path("module-entry.jpg")) << "}";
     const std::string out = Path("module-out.txt");
     std::string script = KV_WEB_TESTS;
@@ -74,6 +75,7 @@ struct StepsCase {
   const char* steps;                 // the page's calls after the load
   std::vector<std::string> options;  // kestrovane-cli's for the same steps
   bool best;
+  int screen = 0;  // a screen's sides that the picture is held reduced for; 0: the default
 };
 
 const StepsCase kStepsCases[] = {
@@ -99,6 +101,28 @@ const StepsCase kStepsCases[] = {
      R"([["toCrop"],["fit"],["sharpen","high"],["save"]])",
      {"--sharpen", "high"},
      false},
+    {"held, turned, cropped, sharpened",
+     false,
+     0,
+     R"([["turnRight"],["toCrop"],["crop",{"left":12,"top":40,"right":290,"bottom":333}],)"
+     R"(["sharpen","low"],["save"]])",
+     {"--rotate", "right", "--crop", "12,40,290,333", "--sharpen", "low"},
+     false,
+     40},
+    {"held, oriented by the camera, best",
+     false,
+     8,
+     R"([["toCrop"],["fit"],["keep"],["save"]])",
+     {"--best"},
+     true,
+     40},
+    {"held, saved from step 2",
+     false,
+     0,
+     R"([["turnLeft"],["saveNow"]])",
+     {"--rotate", "left"},
+     false,
+     40},
 };
 
 TEST_F(WebModuleTest, SameEntriesAsTheNativeProgram) {
@@ -108,7 +132,7 @@ TEST_F(WebModuleTest, SameEntriesAsTheNativeProgram) {
       picture = WithMarkers(picture, {ExifMarker(CameraExif(c.orientation, false))});
     const std::string name = c.bmp ? "photo.bmp" : "photo.jpg";
     const std::string path = c.bmp ? WriteBmp(name, 400, 300) : Write(name, picture);
-    const std::string line = RunSteps(path, name, c.steps, c.best);
+    const std::string line = RunSteps(path, name, c.steps, c.best, c.screen);
     EXPECT_NE(line.find("\"saved\":true"), std::string::npos) << c.name << ": " << line;
     EXPECT_NE(line.find("\"fileName\":\"1234_05_photo.jpg\""), std::string::npos) << line;
 

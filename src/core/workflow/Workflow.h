@@ -86,6 +86,9 @@ class Workflow {
   std::string CompareWithLimits(const std::string& path, int width, int height, int64_t fileSize,
                                 FileBytes fileBytes);
 
+  // The load's bookkeeping of the picture's path and names; the undo copy of an earlier picture
+  // is dropped.
+  void TakePicturePath(const std::string& path);
   // UndoBitmap := a copy of the working picture; UndoAvailable := true. The window calls it before
   // each change; the headless maker has nothing to undo.
   void KeepUndoCopy();
@@ -124,9 +127,6 @@ class Workflow {
                  MadeEntry& made);
 
  private:
-  // The load's bookkeeping of the picture's path and names; the undo copy of an earlier picture
-  // is dropped.
-  void TakePicturePath(const std::string& path);
   // Throws KvError naming the picture when a width x height picture would lose a side in the fit.
   void CheckFits(int width, int height) const;
   // What a turn, a crop and a sharpening do to the state besides the pixels: the picture no

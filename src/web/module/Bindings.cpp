@@ -126,6 +126,7 @@ val PixelsOut(const Pixels& p) {
   o.set("width", p.width);
   o.set("height", p.height);
   o.set("data", Bytes(p.rgba, "Uint8ClampedArray"));
+  o.set("error", p.error);
   return o;
 }
 
@@ -238,6 +239,13 @@ val SaveNow(Session& s, val answers) {
 val Load(Session& s, val name, val bytes) {
   return ViewOut(s.Load(name.isString() ? name.as<std::string>() : std::string(), BytesIn(bytes)));
 }
+val LoadFile(Session& s, val name, val path) {
+  return ViewOut(s.LoadFile(name.isString() ? name.as<std::string>() : std::string(),
+                            path.isString() ? path.as<std::string>() : std::string()));
+}
+void SetScreen(Session& s, val w, val h) {
+  s.SetScreen(w.isNumber() ? w.as<int>() : 0, h.isNumber() ? h.as<int>() : 0);
+}
 val CurrentView(Session& s) {
   return ViewOut(s.CurrentView());
 }
@@ -312,6 +320,8 @@ EMSCRIPTEN_BINDINGS(kestrovane) {
       .function("userData", &UserData)
       .function("log", &Log)
       .function("load", &Load)
+      .function("loadFile", &LoadFile)
+      .function("setScreen", &SetScreen)
       .function("toCrop", &ToCrop)
       .function("turnLeft", &TurnLeft)
       .function("turnRight", &TurnRight)

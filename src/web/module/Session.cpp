@@ -2,6 +2,9 @@
 // The session's start, settings and steps 1 to 4, as the window's buttons and shortcuts do them.
 #include "Session.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "SessionFiles.h"
 #include "config/RulesFile.h"
 #include "config/SettingsValues.h"
@@ -110,6 +113,30 @@ void Session::ReportStatus(const std::string& line) {
 
 void Session::EmptyPicture() {
   s_.WorkBitmap = std::make_shared<Bitmap>();
+  held_.reset();
+  heldUndo_.reset();
+  DropStaged();
+}
+
+void Session::DropStaged() {
+  if (staged_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(staged_, ignored);
+  staged_.clear();
+}
+
+int Session::PictureWidth() const {
+  return held_ ? held_->Width() : s_.WorkBitmap->Width();
+}
+
+int Session::PictureHeight() const {
+  return held_ ? held_->Height() : s_.WorkBitmap->Height();
+}
+
+void Session::FitHeldPicture(const std::optional<Rect>& crop) {
+  s_.WorkBitmap = MakeBitmap(FitHeld(s_, *held_, crop));
+  if (crop) s_.FileConforms = false;  // as the crop step leaves it
+  held_.reset();
 }
 
 View Session::CurrentView() {
@@ -125,8 +152,8 @@ View Session::CurrentView() {
   }
   v.status = status_;
   v.info = Info(std::nullopt);
-  v.width = s_.WorkBitmap->Width();
-  v.height = s_.WorkBitmap->Height();
+  v.width = PictureWidth();
+  v.height = PictureHeight();
   if (shown_.lock() != s_.WorkBitmap) {
     shown_ = s_.WorkBitmap;
     ++pictureCount_;
@@ -144,7 +171,7 @@ View Session::WithError(const std::string& error) {
 
 std::string Session::Info(const std::optional<Rect>& selection) const {
   if (!s_.HasPicture()) return {};
-  return ImageInfoLine(s_, selection.has_value(), s_.WorkBitmap->Width(), s_.WorkBitmap->Height(),
+  return ImageInfoLine(s_, selection.has_value(), PictureWidth(), PictureHeight(),
                        selection.value_or(Rect{}));
 }
 
@@ -193,26 +220,61 @@ std::string Session::UserData() {
   return error.empty() ? text : userData_;
 }
 
+void Session::SetScreen(int width, int height) {
+  screenWidth_ = width;
+  screenHeight_ = height;
+}
+
 View Session::Load(const std::string& fileName, const std::string& bytes) {
-  // The window hides "yes" and ignores Ctrl+L while the settings are incomplete.
   if (!s_.SettingsValid) return CurrentView();
-  const int stepBefore = s_.Step;
   const std::string name = FileNamePart(fileName);
   if (name.empty() || !IsPictureExtension(LowerAscii(ExtensionPart(name))))
     return WithError("Illegal file " + name);
-  const std::string path = folder_ + name;
-  std::string line;
+  // A folder of its own, so that the picture it replaces stays whole until this one is read.
+  const std::string staged = folder_ + "kestrovane-picture-" + std::to_string(++stagedCount_);
   const std::string error = Guarded(name, [&] {
-    WriteBytes(path, bytes);
-    line = Workflow(s_).Load(path);
+    std::filesystem::create_directories(staged);
+    WriteBytes(staged + "/" + name, bytes);
   });
-  // The picture is in memory now (with the bytes an unchanged copy writes).
-  RemoveFile(path);
   if (!error.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(staged, ignored);
+    return WithError(error);
+  }
+  return LoadFrom(name, staged + "/" + name, staged);
+}
+
+View Session::LoadFile(const std::string& fileName, const std::string& path) {
+  if (!s_.SettingsValid) return CurrentView();
+  const std::string name = FileNamePart(fileName);
+  if (name.empty() || !IsPictureExtension(LowerAscii(ExtensionPart(name))))
+    return WithError("Illegal file " + name);
+  return LoadFrom(name, path, {});
+}
+
+View Session::LoadFrom(const std::string& name, const std::string& source,
+                       const std::string& staged) {
+  // The window hides "yes" and ignores Ctrl+L while the settings are incomplete (checked above).
+  const int stepBefore = s_.Step;
+  std::string line;
+  std::optional<HeldPicture> held;
+  const std::string error = Guarded(name, [&] {
+    line = LoadHeld(s_, source, folder_ + name, screenWidth_, screenHeight_, held);
+  });
+  if (!error.empty()) {
+    if (!staged.empty()) {
+      std::error_code ignored;
+      std::filesystem::remove_all(staged, ignored);
+    }
     // Ctrl+L from a later step: the step follows what is shown.
     if (stepBefore != 1) SetStep(s_.HasPicture() ? StepRow::Step2 : StepRow::Step1Complete);
     return WithError(error);
   }
+  // The file stays while the picture is the session's: the fit reads it again.
+  DropStaged();
+  staged_ = staged;
+  held_ = std::move(held);
+  heldUndo_.reset();
   ReportStatus(line);
   for (const std::string& note : s_.PictureMetadata.notes) s_.AddToLog(note);
   SetStep(StepRow::Step2);
@@ -221,15 +283,22 @@ View Session::Load(const std::string& fileName, const std::string& bytes) {
 
 View Session::ToCrop() {
   if (s_.Step != 2) return CurrentView();
-  s_.CropRect = WholePicture(s_);
+  s_.CropRect = held_ ? Rect{0, 0, held_->Width(), held_->Height()} : WholePicture(s_);
   SetStep(StepRow::Step3);
   return CurrentView();
 }
 
 View Session::Turn(bool right) {
   if (s_.Step != 2) return CurrentView();
+  const QuarterTurn turn = right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise;
   return WithError(Guarded(s_.PictureName, [&] {
-    TurnKeepingUndo(s_, right ? QuarterTurn::Clockwise : QuarterTurn::Anticlockwise);
+    heldUndo_ = held_;  // the undo copy shows the picture as held before the turn
+    if (!held_) return TurnKeepingUndo(s_, turn);
+    // The window's turn, on what is held: the undo copy kept, the turn added to the recipe.
+    Workflow(s_).KeepUndoCopy();
+    held_ = TurnHeld(*held_, turn);
+    s_.WorkBitmap = held_->display;
+    s_.FileConforms = false;
   }));
 }
 
@@ -245,8 +314,15 @@ View Session::Fit() {
 
 View Session::FitToStep4(const std::optional<Rect>& selection) {
   const std::string error = Guarded(s_.PictureName, [&] {
-    CropKeepingUndo(s_, selection);
-    SetStep(kv::FitToStep4(s_));
+    heldUndo_ = held_;
+    if (!held_) {
+      CropKeepingUndo(s_, selection);
+      return SetStep(kv::FitToStep4(s_));
+    }
+    // Cropped and fitted in one, from the file: the window's undo copy is what was shown.
+    Workflow(s_).KeepUndoCopy();
+    FitHeldPicture(selection ? ClippedToHeld(*held_, *selection) : std::nullopt);
+    SetStep(StepRow::Step4);
   });
   return WithError(error);
 }
@@ -262,6 +338,7 @@ View Session::Back() {
 View Session::Keep() {
   if (s_.Step != 4) return CurrentView();
   SetStep(SharpenKeepingUndo(s_, std::nullopt));
+  heldUndo_.reset();  // the undo copy is the fitted picture
   return CurrentView();
 }
 
@@ -271,6 +348,7 @@ View Session::Sharpen(const std::string& level) {
     return WithError("Sharpening is \"low\" or \"high\", not \"" + level + "\"");
   return WithError(Guarded(s_.PictureName, [&] {
     SetStep(SharpenKeepingUndo(s_, level == "low" ? SharpenLevel::Low : SharpenLevel::High));
+    heldUndo_.reset();
   }));
 }
 
@@ -291,8 +369,15 @@ View Session::Help() {
 
 View Session::Undo() {
   if (!s_.SettingsValid) return CurrentView();
+  const int step = s_.Step;
   const StepBack back = kv::Undo(s_);
-  if (back.crop) s_.CropRect = *back.crop;
+  // Step 3's undo only goes back to step 2; the others restored the undo copy, which shows the
+  // picture as it was held then (the same pixels, without the copy).
+  if (back.changed && step != 3) {
+    held_ = heldUndo_;
+    if (held_) s_.WorkBitmap = held_->display;
+  }
+  if (back.crop) s_.CropRect = held_ ? Rect{0, 0, held_->Width(), held_->Height()} : *back.crop;
   if (back.row) SetStep(*back.row);
   return CurrentView();
 }

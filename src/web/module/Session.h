@@ -3,9 +3,11 @@
 // The browser page's session: the window's step buttons, shortcuts, settings page and save over the
 // same workflow and working state, with every question the window asks in a dialog answered by the
 // page beforehand. Plain C++ (the bindings for JavaScript are apart), so it is tested natively too.
-// Files live in one folder (the browser's memory file system): the picture only while it loads,
-// the rules and user data files as the core reads and writes them, an entry only while it is read
-// back. No call throws for bad input: failures come back as the program's messages.
+// Files live in one folder (the browser's memory file system): the rules and user data files as the
+// core reads and writes them, an entry only while it is read back, and a picture given as bytes in
+// a folder of its own while it is the session's. A large JPEG is held as the page shows it (see
+// workflow/HeldPicture.h): its file is read again by the fit and the Pixels view. No call throws
+// for bad input: failures come back as the program's messages.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,6 +17,7 @@
 
 #include "platform/Files.h"
 #include "state/WorkState.h"
+#include "workflow/HeldPicture.h"
 #include "workflow/StepRows.h"
 
 namespace kv::web {
@@ -95,6 +98,7 @@ struct NameResult {
 struct Pixels {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
+  std::string error;  // why there are none, when the file could not be read
 };
 
 class Session {
@@ -121,7 +125,12 @@ class Session {
   std::string UserData();
   const std::string& Log() const { return s_.LogText; }
 
+  // The screen the held copy of a large picture must cover, in device pixels (from the next load).
+  void SetScreen(int width, int height);
   View Load(const std::string& fileName, const std::string& bytes);
+  // The picture at path, read in place (the page mounts the member's file there); fileName as the
+  // member picked it, with the same file name.
+  View LoadFile(const std::string& fileName, const std::string& path);
   View ToCrop();
   View Turn(bool right);
   View Crop(const Rect& selection);
@@ -142,12 +151,21 @@ class Session {
   Pixels Region(const Rect& area) const;
 
   const WorkState& State() const { return s_; }
+  const std::optional<HeldPicture>& Held() const { return held_; }
 
  private:
   void SetStep(StepRow row);
   void Step1BySettings();
   void ReportStatus(const std::string& line);
   void EmptyPicture();
+  View LoadFrom(const std::string& name, const std::string& source, const std::string& staged);
+  void DropStaged();
+  // The full picture's size, whether held or whole.
+  int PictureWidth() const;
+  int PictureHeight() const;
+  // The held picture's fit from its file (crop: within it, none for the whole) becomes the working
+  // picture, no longer held. Throws KvError as FitHeld, with nothing changed.
+  void FitHeldPicture(const std::optional<Rect>& crop);
   SaveResult WriteEntry(const std::vector<std::string>& answers);
   // Step 3's "yes" (with the selection) and "no": cropped, fitted, step 4.
   View FitToStep4(const std::optional<Rect>& selection);
@@ -160,6 +178,10 @@ class Session {
   std::string status_;
   std::weak_ptr<Bitmap> shown_;
   int pictureCount_ = 0;
+  std::optional<HeldPicture> held_, heldUndo_;
+  int screenWidth_ = 1920, screenHeight_ = 1080;
+  std::string staged_;  // the folder of a picture given as bytes, while it is the session's
+  int stagedCount_ = 0;
 };
 
 }  // namespace kv::web

@@ -148,11 +148,23 @@ SaveResult Session::Save(const std::vector<std::string>& answers, bool anyStep) 
       result.view = CurrentView();
     return result;
   }
-  // From any step, an oversized picture is fitted first, and taken back when no entry is made.
+  // From any step, an oversized picture is fitted first, and taken back when no entry is made. A
+  // held picture is only shown: the entry is made of its fit from the file, whatever its size.
   const size_t logBefore = s_.LogText.size();
   std::optional<FitForSave> fit;
+  const std::optional<HeldPicture> heldBefore = held_, heldUndoBefore = heldUndo_;
+  const BitmapPtr pictureBefore = s_.WorkBitmap, undoBefore = s_.UndoBitmap;
+  const bool undoAvailableBefore = s_.UndoAvailable;
   const std::string error = Guarded(s_.PictureName, [&] {
-    if (anyStep) fit.emplace(s_);
+    if (anyStep && held_) {
+      // The window's undo copy is then the oversized picture, which undo in step 5 never puts
+      // back; a held one has no such copy to keep.
+      FitHeldPicture(std::nullopt);
+      s_.UndoBitmap = std::make_shared<Bitmap>();
+      heldUndo_.reset();
+    } else if (anyStep) {
+      fit.emplace(s_);
+    }
   });
   if (error.empty())
     result = WriteEntry(answers);
@@ -162,6 +174,13 @@ SaveResult Session::Save(const std::vector<std::string>& answers, bool anyStep) 
     SetStep(StepRow::Step5AfterSave);
   else if (fit)
     fit->TakeBack();
+  else if (heldBefore && !held_) {
+    s_.WorkBitmap = pictureBefore;
+    s_.UndoBitmap = undoBefore;
+    s_.UndoAvailable = undoAvailableBefore;
+    held_ = heldBefore;
+    heldUndo_ = heldUndoBefore;
+  }
   for (size_t at = logBefore; at < s_.LogText.size();) {
     const size_t end = s_.LogText.find(LineBreak, at);
     result.logLines.push_back(s_.LogText.substr(at, end - at));

@@ -43,6 +43,9 @@ export async function open() {
   }
 }
 
+// Whether the module runs in the worker, where the member's file can be read in place.
+export const inWorker = () => !!worker && !direct;
+
 function send(method, args, free) {
   if (direct) {
     const target = free ? direct.kv : direct.session;

@@ -128,6 +128,11 @@ async function helpPage() {
 async function loadFile(file) {
   const name = file.name;
   const isPicture = /\.(jpg|bmp)$/i.test(name);
+  // The worker reads the file in place: a large photograph is never copied into memory whole.
+  if (isPicture && engine.inWorker()) {
+    $('status').textContent = 'Loading ' + name;
+    return step('loadPicture', name, file);
+  }
   let bytes = new Uint8Array(0);
   if (isPicture) {
     $('status').textContent = 'Loading ' + name;
@@ -311,6 +316,9 @@ async function start() {
     $('status').textContent = String(e && e.message ? e.message : e);
     return;
   }
+  // The held copy of a large picture covers this screen, in device pixels.
+  const dpr = window.devicePixelRatio || 1;
+  await engine.call('setScreen', Math.round(screen.width * dpr), Math.round(screen.height * dpr));
   const fromSite = await siteRules();
   const kept = fromSite ? null : storage.keptRules();
   const rules = fromSite || kept?.bytes;

@@ -7,6 +7,7 @@ import * as engine from './engine.js';
 const view = document.getElementById('fullView');
 const canvas = document.getElementById('fullCanvas');
 const ctx = canvas.getContext('2d');
+const message = document.getElementById('viewMessage');
 
 let mode = '', size = {width: 0, height: 0}, closing = null;
 let offsetX = 0, offsetY = 0, drag = null, region = null, fetching = false, generation = 0;
@@ -78,6 +79,9 @@ async function fetchRegion() {
   const gen = generation;
   try {
     const p = await engine.call('region', part);
+    // A picture held reduced is read from its file here: when that fails, the view says why.
+    message.textContent = gen === generation ? p.error || '' : message.textContent;
+    message.hidden = !message.textContent;
     if (gen === generation && p.width) {
       region = {part, image: new ImageData(p.data, p.width, p.height)};
       paintPixels();
@@ -95,6 +99,7 @@ const sameRect = (a, b) =>
 function redraw() {
   generation++;
   region = null;
+  message.hidden = true;
   if (mode === 'Full') return drawFull();
   const {w, h} = screenSize();
   offsetX = Math.trunc((w - size.width) / 2);

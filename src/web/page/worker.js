@@ -9,6 +9,44 @@ const ready = createKestrovane().then((m) => {
   session = new m.Session();
 });
 
+// The member's file is mounted read-only (WORKERFS reads the slices asked for, on demand), never
+// copied: the session keeps its path and reads it again at the fit and in the Pixels view. Each
+// load has its own mount point; the one of the picture in use stays until another one loads.
+let mounted = null, mounts = 0, readsGuarded = false;
+function loadPicture(name, file) {
+  const FS = kv.FS;
+  if (!readsGuarded) {
+    // A file changed or removed since it was picked cannot be read (the browser throws
+    // NotReadableError): the module sees a read error (EIO, 29 in its numbering) and says so in
+    // its own words, instead of the exception unwinding through it.
+    const ops = FS.filesystems.WORKERFS.stream_ops, read = ops.read;
+    ops.read = function (...args) {
+      try {
+        return read.apply(this, args);
+      } catch (e) {
+        if (e instanceof FS.ErrnoError) throw e;
+        throw new FS.ErrnoError(29);
+      }
+    };
+    readsGuarded = true;
+  }
+  const point = '/picture-' + ++mounts;
+  FS.mkdir(point);
+  FS.mount(FS.filesystems.WORKERFS, {files: [file]}, point);
+  const result = session.loadFile(name, point + '/' + file.name);
+  const gone = result.error ? point : mounted;
+  if (!result.error) mounted = point;
+  if (gone) {
+    FS.unmount(gone);
+    FS.rmdir(gone);
+  }
+  return result;
+}
+
+// The worker's own calls: the load of a file in place, and the size the module's memory has grown
+// to (it never shrinks: the peak so far), for the benchmarks.
+const own = {loadPicture, memoryBytes: () => kv.HEAP8.buffer.byteLength};
+
 // The byte arrays go back without a copy.
 function transferables(value) {
   const out = [];
@@ -23,7 +61,7 @@ self.onmessage = async (event) => {
   try {
     await ready;
     const target = free ? kv : session;
-    const result = target[method](...args);
+    const result = method in own ? own[method](...args) : target[method](...args);
     self.postMessage({id, result}, transferables(result));
   } catch (e) {
     self.postMessage({id, failure: String(e && e.message ? e.message : e)});

@@ -2,8 +2,8 @@
 // The page in Debian's chromium, headless, served from the browser edition's build folder: a
 // member sets up, loads a photograph, turns it, drags a crop rectangle with the mouse, sharpens,
 // fills the details and saves; the downloaded entry is the native kestrovane-cli's for the same
-// steps, byte for byte. A damaged picture then gets the program's message and loses nothing, and
-// the page asks for nothing but its own files.
+// steps, byte for byte. A damaged picture, and one changed after it was picked, then get the
+// program's message and lose nothing, and the page asks for nothing but its own files.
 //
 // Environment: KV_WEB_OUTPUT (the build's web folder), KV_CLI (the native kestrovane-cli),
 // KV_BROWSER_MODULES (the folder holding node_modules/puppeteer-core), KV_CHROMIUM (optional).
@@ -514,6 +514,25 @@ test('without a rules.txt on the site, the member opens the club\'s rules file o
     await context.close();
     await bare.close();
   }
+});
+
+// The page reads the member's file in place at each step: one saved over meanwhile is refused in the
+// program's words, and the picture stays as shown.
+test('a picture file that changes between the steps gets the program\'s message and loses nothing', async () => {
+  const changing = join(work, 'changing.jpg');
+  writeFileSync(changing, readFileSync(photo));
+  await choosePicture('#shortcuts [data-key="L"]', changing);
+  assert.match(await text('#status'), /^FILE "changing\.jpg" LOADED \d+ kb \(3000x2000\)/);
+  await click('#button1');
+  assert.equal(await text('#prompt'), 'Select a crop region with the cursor?');
+  const before = await text('#info');
+  writeFileSync(changing, readFileSync(photo).subarray(0, 5000));
+  await click('#button2'); // "no": fitted without a crop, from the file
+  const message = await expectMessageBox('ERROR');
+  await acceptMessageBox();
+  assert.equal(message, 'Cannot read picture file "changing.jpg": the file cannot be read (I/O error)');
+  assert.equal(await text('#prompt'), 'Select a crop region with the cursor?');
+  assert.equal(await text('#info'), before);
 });
 
 test('a file of another kind is refused by name, and nothing but the page\'s files was asked for', async () => {
