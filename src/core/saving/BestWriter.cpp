@@ -100,13 +100,16 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
   std::optional<DctPicture> dcts[2];
   QuantisedBlocks rooms[2];  // one for each of the trials encoded at once
   KeptThread helper;         // encodes one of each round's two trials
+  // The trials and the estimates quantise the same DCT.
+  auto makeDct = [&](bool full) {
+    if (!dcts[full])
+      dcts[full] = grey ? ForwardDctGrey(picture, &helper)
+                        : ForwardDct(picture, full, &helper, ChromaHalving::Fitted);
+  };
   auto trials = [&](const std::vector<TunedEncoding>& wanted) {
     std::vector<std::vector<uint8_t>> encoded(wanted.size());
     try {
-      for (const TunedEncoding& e : wanted)
-        if (!dcts[e.fullChroma])
-          dcts[e.fullChroma] =
-              grey ? ForwardDctGrey(picture, &helper) : ForwardDct(picture, e.fullChroma, &helper);
+      for (const TunedEncoding& e : wanted) makeDct(e.fullChroma);
       // The cores the two trials leave are shared between them for the quantising.
       const int parts = std::max(
           1, PartsFor(size_t(picture.Width()) * size_t(picture.Height())) / int(wanted.size()));
@@ -130,10 +133,7 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
   auto estimates = [&](const std::vector<TunedEncoding>& wanted) {
     std::vector<int64_t> sizes(wanted.size());
     try {
-      for (const TunedEncoding& e : wanted)
-        if (!dcts[e.fullChroma])
-          dcts[e.fullChroma] =
-              grey ? ForwardDctGrey(picture, &helper) : ForwardDct(picture, e.fullChroma, &helper);
+      for (const TunedEncoding& e : wanted) makeDct(e.fullChroma);
       const int parts = std::max(
           1, PartsFor(size_t(picture.Width()) * size_t(picture.Height())) / int(wanted.size()));
       helper.Run(int(wanted.size()), [&](int k) {
