@@ -129,7 +129,7 @@ function redraw() {
   // A picture larger than the screen has parts off it to drag in; the part shown is asked first.
   if (backdrop) backdrop.close(), (backdrop = null);
   const shown = fetchRegion();
-  if (draggable()) fetchBackdrop(generation);
+  if (draggable()) fetchBackdrop(generation).catch(() => {}); // without it, black meanwhile
   return shown;
 }
 
