@@ -29,6 +29,7 @@ set(table
   "app              |gui/windows gui/qt cli core/*                          |yes"
   "web              |                                                       |no"
   "web/module       |core/*                                                 |no"
+  "web/jpeg         |                                                       |no"
   "web/node         |                                                       |no"
   "web/page         |                                                       |no")
 # The libraries of one folder, whose headers are included by their bare names ("Options.h").

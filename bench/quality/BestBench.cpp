@@ -141,10 +141,12 @@ void BM_Trellis_LumaBlocks(benchmark::State& state) {
 }
 BENCHMARK(BM_Trellis_LumaBlocks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
+// Arg 0: libjpeg's averaged chroma; 1: best mode's, fitted to the decoder's doubling.
 void BM_ForwardDct(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(kv::ForwardDct(Photo(), false));
+  const auto halving = state.range(0) ? kv::ChromaHalving::Fitted : kv::ChromaHalving::Average;
+  for (auto _ : state) benchmark::DoNotOptimize(kv::ForwardDct(Photo(), false, nullptr, halving));
 }
-BENCHMARK(BM_ForwardDct)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ForwardDct)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -10,6 +10,28 @@
 # Usage: bench/web/compare.sh   (builds what is missing: `make build`, `make web`)
 # KV_BENCH_RUNS rounds (default 5); KV_BENCH_DIR keeps the photographs (made once). Not part of
 # make test.
+#
+# Figures (web / native, 20 MP; one run of 9 rounds on a shared 15-core machine, load 27 to 31),
+# against the same run before the SIMD128 work (5 rounds, load about 5):
+#                  wall  cpu   memory        before
+#   default        3.90  3.73  4.95          6.71  5.14  4.78
+#   best quality   3.29  2.27  2.66          6.42  2.49  2.35  (before: the trellis as it was then)
+#   progressive    2.21  2.54  1.91          2.72  2.93  1.86
+# node alone: 115 ms, 39.3 MiB; node with the module started and no picture: 195 ms, 54 MiB.
+# Met: progressive, time and memory. Not met: default and best, time and memory. Where the web
+# run goes (node --cpu-prof on a build linked with --profiling-funcs): default, about 480 ms:
+# libjpeg's decoding 33 % (its Huffman decoding alone 17 %, which has no vector form; the inverse
+# DCT, upsampling and colour conversions are SIMD128 hooks, src/web/jpeg), the bilinear fit 23 %
+# (its weights in software extended precision, which the desktop build gets from the x87 unit),
+# node's and the module's start 20 %, encoding 12 %, sharpening 7 %; best, about 710 ms: the
+# size search and trellis 48 %, decoding 23 %, start 15 %, the Lanczos fit 6 %. The native
+# default run takes about 160 ms in all, little more than node's start, and the native runs use
+# more than one thread (best: 1.7 times its wall time in processor time), which the
+# single-threaded page has not: the cpu column is the fairer comparison. Memory: node with the
+# module started is already more than three times the native default run's peak (16.5 MiB), so
+# the default mode cannot reach 2 under node; beyond that start the best mode needs 1.6 times
+# native. V8's options (lazy compilation, no Liftoff, tier-up budget, eager tier-up, smaller
+# young generation) measured no better.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"

@@ -18,3 +18,9 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 # own exception handling (far cheaper than emulating them in JavaScript).
 add_compile_options(-fwasm-exceptions)
 add_link_options(-fwasm-exceptions)
+# WebAssembly's 128-bit vectors (every current browser and node has them): the compiler vectorises
+# the sharpening's and the fit's loops with them. Floating-point steps stay one IEEE operation each
+# (there is no fused multiply-add), so the bytes are the same. With -msse2 emscripten turns SSE2
+# intrinsics into them, so the core's integer SSE2 paths (the Lanczos fit, the best mode's DCT,
+# the sharpening), the desktop build's own, run here too: the same bytes by the same steps.
+add_compile_options(-msimd128 -msse2)

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <optional>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "imaging/ChromaHalving.h"
 #include "imaging/Parallel.h"
 #include "platform/Error.h"
 
@@ -146,7 +148,10 @@ void TransformBlockRow(const uint8_t* samples, int width, int rows, int by, DctC
 // Unit rows first..end (8 picture rows, or 16 when chroma is halved), each converted into a strip
 // of its own and transformed from there: the converted picture is never held whole. Rows past the
 // bottom repeat the last, and halved chroma rows past the last one repeat it.
-void TransformUnitRows(const Bitmap& picture, int width, int first, int end, DctPicture& dct) {
+// The chroma planes, when halved beforehand (ChromaHalving::Fitted), come in `halved` (Cb, Cr),
+// each as wide as half the strip and as high as its component's blocks.
+void TransformUnitRows(const Bitmap& picture, int width, int first, int end, DctPicture& dct,
+                       const std::array<std::vector<uint8_t>, 2>* halved) {
   const int most = dct.fullChroma || dct.grey ? 1 : 2;
   const int stripRows = 8 * most;
   std::array<std::vector<uint8_t>, 3> strip;
@@ -171,6 +176,11 @@ void TransformUnitRows(const Bitmap& picture, int width, int first, int end, Dct
         continue;
       }
       const int halfWidth = width / 2;
+      if (halved) {
+        TransformBlockRow((*halved)[size_t(c - 1)].data() + size_t(unit) * 8 * size_t(halfWidth),
+                          halfWidth, 8, unit, dct.components[size_t(c)]);
+        continue;
+      }
       for (int i = 0; i < 8; ++i) {
         uint8_t* out = half.data() + size_t(i) * size_t(halfWidth);
         if (unit * 8 + i >= halfHeight) {
@@ -199,7 +209,32 @@ inline int MagnitudeBits(int v) {
 
 namespace {
 
-DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread* helper) {
+// The picture's Cb or Cr (c 1 or 2) halved by HalveChroma, padded (the last column and row
+// repeated) to `halfWidth` columns and `rows` rows.
+std::vector<uint8_t> FittedHalf(const Bitmap& picture, int c, int halfWidth, int rows, int parts) {
+  const int w = picture.Width(), h = picture.Height();
+  std::vector<uint8_t> plane(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y) {
+    int bpp = 3;
+    const uint8_t* p = RowAddress(picture, y, bpp);
+    uint8_t* out = plane.data() + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x, p += bpp)
+      out[x] = c == 1 ? BlueDifference(p[2], p[1], p[0]) : RedDifference(p[2], p[1], p[0]);
+  }
+  const std::vector<uint8_t> halved = HalveChroma(plane.data(), w, h, parts);
+  const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+  std::vector<uint8_t> padded(size_t(halfWidth) * size_t(rows));
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* in = halved.data() + size_t(std::min(y, hh - 1)) * size_t(hw);
+    uint8_t* out = padded.data() + size_t(y) * size_t(halfWidth);
+    std::copy_n(in, hw, out);
+    std::fill(out + hw, out + halfWidth, in[hw - 1]);
+  }
+  return padded;
+}
+
+DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread* helper,
+                   ChromaHalving halving) {
   if (picture.Empty()) throw KvError("Cannot encode an empty picture");
   try {
     DctPicture dct;
@@ -224,9 +259,23 @@ DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread
         most == 1 ? dct.components[0].blocksWide * 8 : dct.components[1].blocksWide * 16;
     const int units = CeilDiv(dct.height, 8 * most);
     const int parts = PartsFor(size_t(width) * size_t(dct.height));
+    // Fitted chroma is halved whole beforehand: each halved sample depends on the whole plane
+    // (if less and less with distance).
+    std::optional<std::array<std::vector<uint8_t>, 2>> halved;
+    if (most == 2 && halving == ChromaHalving::Fitted) {
+      const int rows = dct.components[1].blocksHigh * 8;
+      halved.emplace();
+      // The two planes side by side, each on half the threads.
+      const int planesAtOnce = parts >= 2 ? 2 : 1;
+      RunInParts(planesAtOnce, [&](int part) {
+        for (int c = 1 + part; c <= 2; c += planesAtOnce)
+          (*halved)[size_t(c - 1)] =
+              FittedHalf(picture, c, width / 2, rows, std::max(1, parts / planesAtOnce));
+      });
+    }
     const std::function<void(int)> work = [&](int part) {
       TransformUnitRows(picture, width, PartStart(0, units, parts, part, 1),
-                        PartStart(0, units, parts, part + 1, 1), dct);
+                        PartStart(0, units, parts, part + 1, 1), dct, halved ? &*halved : nullptr);
     };
     if (helper && parts <= 2)
       helper->Run(parts, work);
@@ -240,12 +289,13 @@ DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread
 
 }  // namespace
 
-DctPicture ForwardDct(const Bitmap& picture, bool fullChroma, KeptThread* helper) {
-  return MakeDct(picture, fullChroma, false, helper);
+DctPicture ForwardDct(const Bitmap& picture, bool fullChroma, KeptThread* helper,
+                      ChromaHalving halving) {
+  return MakeDct(picture, fullChroma, false, helper, halving);
 }
 
 DctPicture ForwardDctGrey(const Bitmap& picture, KeptThread* helper) {
-  return MakeDct(picture, false, true, helper);
+  return MakeDct(picture, false, true, helper, ChromaHalving::Average);
 }
 
 bool IsGrey(const Bitmap& picture) {

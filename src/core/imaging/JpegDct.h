@@ -40,9 +40,16 @@ struct DctPicture {
   int Components() const { return grey ? 1 : 3; }
 };
 
+// How halved (4:2:0) chroma is made: as libjpeg-turbo makes it (the average of each 2 x 2 square,
+// the same coefficients to the bit), or the samples that come closest to the full chroma once a
+// decoder has doubled them again (HalveForTriangleUpsampling), for a sharper colour at the same
+// sampling.
+enum class ChromaHalving { Average, Fitted };
+
 // Throws KvError for an empty picture or when the memory cannot be had. With a helper, work worth
 // no more than two threads is shared with its thread instead of one started for it.
-DctPicture ForwardDct(const Bitmap& picture, bool fullChroma, KeptThread* helper = nullptr);
+DctPicture ForwardDct(const Bitmap& picture, bool fullChroma, KeptThread* helper = nullptr,
+                      ChromaHalving halving = ChromaHalving::Average);
 // The same for a greyscale file of a picture whose red, green and blue are equal everywhere: its
 // luma (which is then the grey itself) alone, one block a unit.
 DctPicture ForwardDctGrey(const Bitmap& picture, KeptThread* helper = nullptr);

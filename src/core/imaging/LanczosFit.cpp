@@ -14,8 +14,9 @@
 #else
 #define KV_LANCZOS_SSE2 0
 #endif
-// Splitting rows into colour planes takes byte shuffles, chosen when the processor has them.
-#if KV_LANCZOS_SSE2 && (defined(__GNUC__) || defined(__clang__))
+// Splitting rows into colour planes takes byte shuffles, chosen when the processor has them
+// (asked of the processor, which WebAssembly cannot do: its SSE2 is emscripten's translation).
+#if KV_LANCZOS_SSE2 && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
 #include <immintrin.h>
 #define KV_LANCZOS_SSSE3 1
 #define KV_SSSE3 __attribute__((target("ssse3")))

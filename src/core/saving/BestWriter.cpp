@@ -97,7 +97,8 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
       for (const TunedEncoding& e : wanted)
         if (!dcts[e.fullChroma])
           dcts[e.fullChroma] =
-              grey ? ForwardDctGrey(picture, &helper) : ForwardDct(picture, e.fullChroma, &helper);
+              grey ? ForwardDctGrey(picture, &helper)
+                   : ForwardDct(picture, e.fullChroma, &helper, ChromaHalving::Fitted);
       // The cores the two trials leave are shared between them for the quantising.
       const int parts = std::max(
           1, PartsFor(size_t(picture.Width()) * size_t(picture.Height())) / int(wanted.size()));
