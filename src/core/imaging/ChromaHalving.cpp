@@ -88,16 +88,18 @@ class LineSolver {
 std::vector<uint8_t> HalveByAverage(const uint8_t* plane, int width, int height) {
   const int halfWidth = (width + 1) / 2, halfHeight = (height + 1) / 2;
   std::vector<uint8_t> halved(size_t(halfWidth) * size_t(halfHeight));
-  auto at = [&](int y, int x) {
-    return int(
-        plane[size_t(std::min(y, height - 1)) * size_t(width) + size_t(std::min(x, width - 1))]);
-  };
-  for (int y = 0; y < halfHeight; ++y)
-    for (int x = 0; x < halfWidth; ++x)
-      halved[size_t(y) * size_t(halfWidth) + size_t(x)] =
-          uint8_t((at(2 * y, 2 * x) + at(2 * y, 2 * x + 1) + at(2 * y + 1, 2 * x) +
-                   at(2 * y + 1, 2 * x + 1) + 1 + (x & 1)) >>
-                  2);
+  // Pairs of rows, the last row of an odd height paired with itself; pairs of columns likewise,
+  // the whole pairs in a loop without clamping (which the compiler vectorises).
+  const int wholePairs = width / 2;
+  for (int y = 0; y < halfHeight; ++y) {
+    const uint8_t* a = plane + size_t(2 * y) * size_t(width);
+    const uint8_t* b = 2 * y + 1 < height ? a + width : a;
+    uint8_t* out = halved.data() + size_t(y) * size_t(halfWidth);
+    for (int x = 0; x < wholePairs; ++x)
+      out[x] = uint8_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 1 + (x & 1)) >> 2);
+    if (width % 2)
+      out[wholePairs] = uint8_t((2 * a[width - 1] + 2 * b[width - 1] + 1 + (wholePairs & 1)) >> 2);
+  }
   return halved;
 }
 
@@ -181,9 +183,14 @@ std::vector<uint8_t> HalveChroma(const uint8_t* plane, int width, int height, in
       for (int py = 2 * y; py < std::min(2 * y + 2, height); ++py) {
         DoubledRow(average.data(), width, height, py, sums.data(), doubled.data());
         const uint8_t* in = plane + size_t(py) * size_t(width);
-        for (int px = 0; px < width; ++px)
-          miss[size_t(px / 2)] =
-              std::max(miss[size_t(px / 2)], std::abs(int(in[px]) - int(doubled[size_t(px)])));
+        const uint8_t* d = doubled.data();
+        // Both samples of each square's pair at once, in a loop the compiler vectorises.
+        for (int x = 0; x < width / 2; ++x)
+          miss[size_t(x)] = std::max({miss[size_t(x)], std::abs(int(in[2 * x]) - int(d[2 * x])),
+                                      std::abs(int(in[2 * x + 1]) - int(d[2 * x + 1]))});
+        if (width % 2)
+          miss[size_t(width / 2)] =
+              std::max(miss[size_t(width / 2)], std::abs(int(in[width - 1]) - int(d[width - 1])));
       }
       for (int x = 0; x < halfWidth; ++x) {
         const size_t i = size_t(y) * size_t(halfWidth) + size_t(x);

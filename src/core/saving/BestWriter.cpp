@@ -36,6 +36,23 @@ std::string BestSummaryLine(const BestSearchResult& result, int limitKb) {
          ", " + kb + " kb unused of " + std::to_string(limitKb) + " kb";
 }
 
+namespace {
+// One row's share of SquaredError, the pixel sizes fixed so that the loop is unrolled and the
+// weighted differences are summed in 32 bits (each is under 256 times 256 in size), squared in 64.
+template <int PictureBpp, int DecodedBpp>
+uint64_t RowSquaredError(const uint8_t* p, const uint8_t* d, int width) {
+  uint64_t sum = 0;
+  for (int x = 0; x < width; ++x, p += PictureBpp, d += DecodedBpp) {
+    const int b = int(p[0]) - int(d[0]), g = int(p[1]) - int(d[1]), r = int(p[2]) - int(d[2]);
+    const int luma = 77 * r + 150 * g + 29 * b;
+    const int cb = -43 * r - 85 * g + 128 * b, cr = 128 * r - 107 * g - 21 * b;
+    sum += 4 * uint64_t(int64_t(luma) * luma) + uint64_t(int64_t(cb) * cb) +
+           uint64_t(int64_t(cr) * cr);
+  }
+  return sum;
+}
+}  // namespace
+
 uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg, int parts) {
   const Bitmap decoded =
       DecodeJpeg(jpeg.data(), jpeg.size(), int64_t(picture.Width()) * picture.Height());
@@ -51,12 +68,10 @@ uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg, i
          y < PartStart(0, picture.Height(), parts, part + 1, 1); ++y) {
       const uint8_t* p = RowAddress(picture, y, pb);
       const uint8_t* d = RowAddress(decoded, y, db);
-      for (int x = 0; x < picture.Width(); ++x, p += pb, d += db) {
-        const int b = int(p[0]) - int(d[0]), g = int(p[1]) - int(d[1]), r = int(p[2]) - int(d[2]);
-        const int64_t luma = 77 * r + 150 * g + 29 * b;
-        const int64_t cb = -43 * r - 85 * g + 128 * b, cr = 128 * r - 107 * g - 21 * b;
-        sum += uint64_t(4 * luma * luma + cb * cb + cr * cr);
-      }
+      sum += pb == 3 && db == 3 ? RowSquaredError<3, 3>(p, d, picture.Width())
+             : pb == 3          ? RowSquaredError<3, 4>(p, d, picture.Width())
+             : db == 3          ? RowSquaredError<4, 3>(p, d, picture.Width())
+                                : RowSquaredError<4, 4>(p, d, picture.Width());
     }
     sums[size_t(part)] = sum;
   });

@@ -74,6 +74,30 @@ TEST(ChromaHalving, FittedSamplesComeBackCloserThanTheAverage) {
   }
 }
 
+// libjpeg-turbo's averages, worked by hand: the rounding bias alternates 1, 2 along the row, and
+// the last column and row of an odd size are averaged with themselves.
+TEST(ChromaHalving, AverageOfEachSquareAsLibjpegRoundsIt) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<uint8_t> plane, halved;
+  };
+  const Case cases[] = {
+      {"odd both ways", 3, 3, {10, 20, 30, 40, 50, 60, 70, 80, 90}, {30, 45, 75, 90}},
+      {"bias alternating, one row", 4, 1, {1, 0, 1, 0}, {0, 1}},
+      {"bias of the last odd column",
+       7,
+       2,
+       {1, 0, 1, 0, 1, 0, 1, 1, 0, 1, 0, 1, 0, 0},
+       {0, 1, 0, 1}},
+      {"one sample", 1, 1, {17}, {17}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(HalveByAverage(c.plane.data(), c.width, c.height), c.halved);
+  }
+}
+
 TEST(ChromaHalving, SmoothChromaKeepsTheAverage) {
   const Plane smooth[] = {
       {"flat", 9, 7, [](int, int) { return 93; }},
