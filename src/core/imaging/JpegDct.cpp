@@ -151,7 +151,7 @@ void TransformBlockRow(const uint8_t* samples, int width, int rows, int by, DctC
 // The chroma planes, when halved beforehand (ChromaHalving::Fitted), come in `halved` (Cb, Cr),
 // each as wide as half the strip and as high as its component's blocks.
 void TransformUnitRows(const Bitmap& picture, int width, int first, int end, DctPicture& dct,
-                       const std::array<std::vector<uint8_t>, 2>* halved) {
+                       const std::array<std::vector<uint8_t>, 2>* halved, bool transformLuma) {
   const int most = dct.fullChroma || dct.grey ? 1 : 2;
   const int stripRows = 8 * most;
   std::array<std::vector<uint8_t>, 3> strip;
@@ -167,7 +167,7 @@ void TransformUnitRows(const Bitmap& picture, int width, int first, int end, Dct
                                                  strip[1].data() + at, strip[2].data() + at);
     }
     DctComponent& luma = dct.components[0];
-    for (int b = 0; b < most && unit * most + b < luma.blocksHigh; ++b)
+    for (int b = 0; transformLuma && b < most && unit * most + b < luma.blocksHigh; ++b)
       TransformBlockRow(strip[0].data() + size_t(b) * 8 * size_t(width), width, 8, unit * most + b,
                         luma);
     for (int c = 1; c < dct.Components(); ++c) {
@@ -234,7 +234,7 @@ std::vector<uint8_t> FittedHalf(const Bitmap& picture, int c, int halfWidth, int
 }
 
 DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread* helper,
-                   ChromaHalving halving) {
+                   ChromaHalving halving, const DctPicture* lumaOf) {
   if (picture.Empty()) throw KvError("Cannot encode an empty picture");
   try {
     DctPicture dct;
@@ -253,6 +253,16 @@ DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread
       DctComponent& comp = dct.components[size_t(c)];
       comp.coefficients.reset(new int16_t[size_t(comp.blocksWide) * size_t(comp.blocksHigh) * 64]);
     }
+    // The luma's blocks are the same for any chroma sampling (each padded by repeating the last
+    // pixel): taken from a DCT of the same picture when one is given.
+    const DctComponent& luma = dct.components[0];
+    const bool lumaTaken = lumaOf && lumaOf->width == dct.width && lumaOf->height == dct.height &&
+                           lumaOf->components[0].coefficients &&
+                           lumaOf->components[0].blocksWide == luma.blocksWide &&
+                           lumaOf->components[0].blocksHigh == luma.blocksHigh;
+    if (lumaTaken)
+      std::copy_n(lumaOf->components[0].coefficients.get(),
+                  size_t(luma.blocksWide) * size_t(luma.blocksHigh) * 64, luma.coefficients.get());
     // Strips as wide as the widest padded component needs (halving reads two columns for each
     // chroma one).
     const int width =
@@ -275,7 +285,8 @@ DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread
     }
     const std::function<void(int)> work = [&](int part) {
       TransformUnitRows(picture, width, PartStart(0, units, parts, part, 1),
-                        PartStart(0, units, parts, part + 1, 1), dct, halved ? &*halved : nullptr);
+                        PartStart(0, units, parts, part + 1, 1), dct, halved ? &*halved : nullptr,
+                        !lumaTaken);
     };
     if (helper && parts <= 2)
       helper->Run(parts, work);
@@ -290,12 +301,12 @@ DctPicture MakeDct(const Bitmap& picture, bool fullChroma, bool grey, KeptThread
 }  // namespace
 
 DctPicture ForwardDct(const Bitmap& picture, bool fullChroma, KeptThread* helper,
-                      ChromaHalving halving) {
-  return MakeDct(picture, fullChroma, false, helper, halving);
+                      ChromaHalving halving, const DctPicture* lumaOf) {
+  return MakeDct(picture, fullChroma, false, helper, halving, lumaOf);
 }
 
 DctPicture ForwardDctGrey(const Bitmap& picture, KeptThread* helper) {
-  return MakeDct(picture, false, true, helper, ChromaHalving::Average);
+  return MakeDct(picture, false, true, helper, ChromaHalving::Average, nullptr);
 }
 
 bool IsGrey(const Bitmap& picture) {

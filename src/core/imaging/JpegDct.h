@@ -47,9 +47,12 @@ struct DctPicture {
 enum class ChromaHalving { Average, Fitted };
 
 // Throws KvError for an empty picture or when the memory cannot be had. With a helper, work worth
-// no more than two threads is shared with its thread instead of one started for it.
+// no more than two threads is shared with its thread instead of one started for it. lumaOf, a
+// DCT of the same picture with the other chroma sampling, gives its luma blocks (the same for
+// either), copied instead of transformed again; one of another size is not used.
 DctPicture ForwardDct(const Bitmap& picture, bool fullChroma, KeptThread* helper = nullptr,
-                      ChromaHalving halving = ChromaHalving::Average);
+                      ChromaHalving halving = ChromaHalving::Average,
+                      const DctPicture* lumaOf = nullptr);
 // The same for a greyscale file of a picture whose red, green and blue are equal everywhere: its
 // luma (which is then the grey itself) alone, one block a unit.
 DctPicture ForwardDctGrey(const Bitmap& picture, KeptThread* helper = nullptr);

@@ -115,11 +115,13 @@ BestSearchResult SaveBestWithinSizeLimit(const Bitmap& picture, int limitKb,
   std::optional<DctPicture> dcts[2];
   QuantisedBlocks rooms[2];  // one for each of the trials encoded at once
   KeptThread helper;         // encodes one of each round's two trials
-  // The trials and the estimates quantise the same DCT.
+  // The trials and the estimates quantise the same DCT; the second sampling's takes the first's
+  // luma.
   auto makeDct = [&](bool full) {
     if (!dcts[full])
       dcts[full] = grey ? ForwardDctGrey(picture, &helper)
-                        : ForwardDct(picture, full, &helper, ChromaHalving::Fitted);
+                        : ForwardDct(picture, full, &helper, ChromaHalving::Fitted,
+                                     dcts[!full] ? &*dcts[!full] : nullptr);
   };
   auto trials = [&](const std::vector<TunedEncoding>& wanted) {
     std::vector<std::vector<uint8_t>> encoded(wanted.size());

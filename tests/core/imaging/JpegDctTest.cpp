@@ -82,6 +82,11 @@ TEST(JpegFromDct, SameFileAsTheOptimisedEncoderOfThePicture) {
     // One of the two made with a kept thread's help, as the size search makes it.
     const DctPicture reduced = ForwardDct(p.bitmap, false, &helper);
     const DctPicture full = ForwardDct(p.bitmap, true);
+    // And each with the luma taken from the other sampling's DCT, as best mode makes its second.
+    const DctPicture reducedTaken =
+        ForwardDct(p.bitmap, false, nullptr, ChromaHalving::Average, &full);
+    const DctPicture fullTaken =
+        ForwardDct(p.bitmap, true, nullptr, ChromaHalving::Average, &reduced);
     for (const TunedEncoding& e : encodings) {
       SCOPED_TRACE(std::string(p.name) + ", scale " + std::to_string(e.tableScale) + " less " +
                    std::to_string(e.tenths) + " tenths" + (e.fullChroma ? ", 4:4:4" : ""));
@@ -89,8 +94,17 @@ TEST(JpegFromDct, SameFileAsTheOptimisedEncoderOfThePicture) {
       const std::vector<uint8_t> made = EncodeJpegTuned(e.fullChroma ? full : reduced, e);
       EXPECT_EQ(made.size(), expected.size());
       EXPECT_TRUE(made == expected);
+      EXPECT_TRUE(EncodeJpegTuned(e.fullChroma ? fullTaken : reducedTaken, e) == expected);
     }
   }
+}
+
+TEST(JpegFromDct, LumaOfAnotherSizeIsNotTaken) {
+  const Bitmap picture = test::PhotoLike(33, 31, 6), other = test::PhotoLike(40, 31, 6);
+  const DctPicture otherDct = ForwardDct(other, false);
+  const TunedEncoding e{20, true, 0};
+  EXPECT_TRUE(EncodeJpegTuned(ForwardDct(picture, true, nullptr, ChromaHalving::Average, &otherDct),
+                              e) == EncodeJpegTuned(picture, e));
 }
 
 TEST(JpegFromDct, MarkersGoWhereTheOptimisedEncoderPutsThem) {
