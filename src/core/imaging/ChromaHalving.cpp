@@ -157,10 +157,10 @@ void DoubledRow(const uint8_t* halved, int width, int height, int y, int* sums, 
   const uint8_t* o = halved + size_t(other) * size_t(halfWidth);
   for (int x = 0; x < halfWidth; ++x) sums[x] = 3 * n[x] + o[x];
   out[0] = uint8_t((4 * sums[0] + 8) >> 4);
-  for (int x = 1; x + 1 < width; x += 2) {
-    const int a = x / 2, b = std::min(a + 1, halfWidth - 1);
-    out[x] = uint8_t((3 * sums[a] + sums[b] + 7) >> 4);
-    out[x + 1] = uint8_t((3 * sums[b] + sums[a] + 8) >> 4);
+  // Outputs 2a + 1 and 2a + 2 lie between stored samples a and a + 1 (both within the row).
+  for (int a = 0; 2 * a + 2 < width; ++a) {
+    out[2 * a + 1] = uint8_t((3 * sums[a] + sums[a + 1] + 7) >> 4);
+    out[2 * a + 2] = uint8_t((3 * sums[a + 1] + sums[a] + 8) >> 4);
   }
   if (width % 2 == 0) out[width - 1] = uint8_t((4 * sums[halfWidth - 1] + 7) >> 4);
 }
@@ -185,9 +185,12 @@ std::vector<uint8_t> HalveChroma(const uint8_t* plane, int width, int height, in
         const uint8_t* in = plane + size_t(py) * size_t(width);
         const uint8_t* d = doubled.data();
         // Both samples of each square's pair at once, in a loop the compiler vectorises.
-        for (int x = 0; x < width / 2; ++x)
-          miss[size_t(x)] = std::max({miss[size_t(x)], std::abs(int(in[2 * x]) - int(d[2 * x])),
-                                      std::abs(int(in[2 * x + 1]) - int(d[2 * x + 1]))});
+        int* m = miss.data();
+        for (int x = 0; x < width / 2; ++x) {
+          const int left = std::abs(int(in[2 * x]) - int(d[2 * x]));
+          const int right = std::abs(int(in[2 * x + 1]) - int(d[2 * x + 1]));
+          m[x] = std::max(m[x], std::max(left, right));
+        }
         if (width % 2)
           miss[size_t(width / 2)] =
               std::max(miss[size_t(width / 2)], std::abs(int(in[width - 1]) - int(d[width - 1])));

@@ -98,6 +98,26 @@ TEST(ChromaHalving, AverageOfEachSquareAsLibjpegRoundsIt) {
   }
 }
 
+// libjpeg-turbo's fancy doubling, worked by hand: three quarters of the nearest stored sample and
+// a quarter of the next (an edge its own neighbour), across and then down, biases 8 and 7.
+TEST(ChromaHalving, DoublingAsLibjpegDecodesIt) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<uint8_t> halved, doubled;
+  };
+  const Case cases[] = {
+      {"even row", 4, 1, {0, 160}, {0, 40, 120, 160}},
+      {"odd row, its last sample between two", 3, 1, {0, 160}, {0, 40, 120}},
+      {"odd row of three stored", 5, 1, {0, 160, 80}, {0, 40, 120, 140, 100}},
+      {"one column", 1, 4, {0, 160}, {0, 40, 120, 160}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DoubleByTriangle(c.halved.data(), c.width, c.height), c.doubled);
+  }
+}
+
 TEST(ChromaHalving, SmoothChromaKeepsTheAverage) {
   const Plane smooth[] = {
       {"flat", 9, 7, [](int, int) { return 93; }},
