@@ -11,7 +11,9 @@
 #   bench/cli/compare.sh makes; a folder names every JPEG in it (e.g. compare.sh's photographs,
 #   /tmp/kestrovane-quality/photos), each timed on its own and a table of all at the end.
 #   KV_BENCH_RUNS rounds (default 15); KV_BENCH_NICE runs them at that niceness (as root, -10
-#   gives them the cores of a machine busy with other work).
+#   gives them the cores of a machine busy with other work). KV_BEFORE names the kestrovane-cli of
+#   another build (say, the branch's starting point) whose best mode runs in the same rounds, the
+#   table then giving its time and ratio (and instructions) beside this build's.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -38,7 +40,10 @@ trap 'rm -rf "$WORK"' EXIT
 printf '%s\r\n' 'width <= 1400 pixels' 'height <= 1050 pixels' 'file size <= 300 kilobytes' \
   'file name format = Format : #M_#T' '#M = Member number : #member' '#T = Title : #title' \
   > "$WORK/rules.txt"
-KV="$BUILD/kestrovane-cli --rules $WORK/rules.txt --no-user-data --member 1 --sharpen low --overwrite --out $WORK"
+OPTIONS="--rules $WORK/rules.txt --no-user-data --member 1 --sharpen low --overwrite --out $WORK"
+KV="$BUILD/kestrovane-cli $OPTIONS"
+BEFORE=()
+[ -n "${KV_BEFORE:-}" ] && BEFORE=("before=$KV_BEFORE $OPTIONS --best")
 
 NICE=()
 [ -n "${KV_BENCH_NICE:-}" ] && NICE=(nice -n "$KV_BENCH_NICE")
@@ -49,7 +54,7 @@ for PHOTO in "${PHOTOS[@]}"; do
     "$($KV --best --log "$PHOTO" | grep '^BEST QUALITY')"
   echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $RUNS rounds"
   "${NICE[@]}" python3 "$ROOT/bench/cli/sidebyside.py" "$RUNS" "$WORK/times.json" \
-    "default=$KV $PHOTO" "best=$KV --best $PHOTO"
+    "default=$KV $PHOTO" "${BEFORE[@]/%/ $PHOTO}" "best=$KV --best $PHOTO"
   echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
   python3 - "$WORK/times.json" "$name" >>"$WORK/table" <<'PY'
 import json, statistics, sys
@@ -62,26 +67,45 @@ wall = med("best", "wall") / med("default", "wall")
 cpu = med("best", "cpu") / med("default", "cpu")
 print(f"best / default: {wall:.2f} wall, {cpu:.2f} cpu (goal: at most 1.5 wall) "
       f"{'met' if wall <= 1.5 else 'MISSED'}", file=sys.stderr)
-print(f"| {sys.argv[2]} | {med('default', 'wall') * 1000:.0f} | {med('best', 'wall') * 1000:.0f} "
-      f"| {wall:.2f} | {cpu:.2f}", end="")
+if "before" in runs:
+    print(f"| {sys.argv[2]} | {med('default', 'wall') * 1000:.0f} | {med('before', 'wall') * 1000:.0f} "
+          f"| {med('best', 'wall') * 1000:.0f} "
+          f"| {med('before', 'wall') / med('default', 'wall'):.2f} | {wall:.2f} "
+          f"| {med('before', 'cpu') / med('default', 'cpu'):.2f} | {cpu:.2f}", end="")
+else:
+    print(f"| {sys.argv[2]} | {med('default', 'wall') * 1000:.0f} | {med('best', 'wall') * 1000:.0f} "
+          f"| {wall:.2f} | {cpu:.2f}", end="")
 PY
   if [ "${KV_CALLGRIND:-}" = 1 ] && command -v valgrind >/dev/null; then
     counts=()
-    for mode in default best; do
-      flag=(); [ "$mode" = best ] && flag=(--best)
-      valgrind --tool=callgrind --callgrind-out-file="$WORK/cg.$mode" $KV "${flag[@]}" "$PHOTO" \
-        >/dev/null 2>"$WORK/cg.$mode.log"
+    modes=(default best)
+    [ -n "${KV_BEFORE:-}" ] && modes=(default before best)
+    for mode in "${modes[@]}"; do
+      run=($KV); [ "$mode" = best ] && run+=(--best)
+      [ "$mode" = before ] && run=($KV_BEFORE $OPTIONS --best)
+      valgrind --tool=callgrind --dump-instr=no --callgrind-out-file="$WORK/cg.$mode" "${run[@]}" \
+        "$PHOTO" >/dev/null 2>"$WORK/cg.$mode.log"
       counts+=("$(sed -n 's/.*refs: *//p' "$WORK/cg.$mode.log" | tr -d ,)")
       echo "$mode instructions: ${counts[-1]}"
     done
-    python3 -c "import sys; d, b = map(int, sys.argv[1:]); print(f' | {d / 1e9:.2f} | {b / 1e9:.2f} | {b / d:.2f}', end='')" \
+    python3 -c "import sys; c = list(map(int, sys.argv[1:])); d = c[0]
+print(' | ' + ' | '.join(f'{n / 1e9:.2f}' for n in c) + ''.join(f' | {n / d:.2f}' for n in c[1:]), end='')" \
       "${counts[@]}" >>"$WORK/table"
   fi
   echo " |" >>"$WORK/table"
 done
 if [ "${#PHOTOS[@]}" -gt 1 ]; then
   echo
-  if [ "${KV_CALLGRIND:-}" = 1 ]; then
+  if [ -n "${KV_BEFORE:-}" ]; then
+    head="| photo | default ms | best ms before | best ms | wall ratio before | wall ratio | cpu ratio before | cpu ratio"
+    rule="|---|---|---|---|---|---|---|---"
+    if [ "${KV_CALLGRIND:-}" = 1 ]; then
+      head+=" | default G instr | best G instr before | best G instr | instr ratio before | instr ratio"
+      rule+="|---|---|---|---|---"
+    fi
+    echo "$head |"
+    echo "$rule|"
+  elif [ "${KV_CALLGRIND:-}" = 1 ]; then
     echo "| photo | default ms | best ms | wall ratio | cpu ratio | default G instr | best G instr | instr ratio |"
     echo "|---|---|---|---|---|---|---|---|"
   else
