@@ -32,6 +32,11 @@
 # the default mode cannot reach 2 under node; beyond that start the best mode needs 1.6 times
 # native. V8's options (lazy compilation, no Liftoff, tier-up budget, eager tier-up, smaller
 # young generation) measured no better.
+# Since then the fit's weights come from exact double arithmetic, with the software extended path
+# only near a rounding tie (bench/imaging bench_weights: 0.34 of the software extended time). The
+# default job, one run of 9 rounds of native, web before and web after in turn (load about 15):
+# web / native wall 4.77 before, 4.36 after (cpu 4.26, 4.05); after / before wall 0.915, about
+# 64 ms of the web run's 756; the same entry bytes. The figures above are from before it.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
