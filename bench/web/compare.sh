@@ -8,8 +8,9 @@
 # medians, the time ratios (target: at most 2.5) and the peak memory ratios (target: at most 2),
 # and checks that both wrote the same entry bytes.
 # Usage: bench/web/compare.sh   (builds what is missing: `make build`, `make web`)
-# KV_BENCH_RUNS rounds (default 5); KV_BENCH_DIR keeps the photographs (made once). Not part of
-# make test.
+# KV_BENCH_RUNS rounds (default 5); KV_BENCH_DIR keeps the photographs (made once);
+# KV_WEB_BEFORE names another build's kestrovane-cli.mjs, run in the same rounds (default mode) to
+# give a change's before and after in one run. Not part of make test.
 #
 # Figures (web / native, 20 MP; one run of 9 rounds on a shared 15-core machine, load 27 to 31),
 # against the same run before the SIMD128 work (5 rounds, load about 5):
@@ -79,6 +80,15 @@ for mode in "" "--best"; do
     fi
   done
 done
+BEFORE=()
+if [ -n "${KV_WEB_BEFORE:-}" ]; then
+  mkdir -p "$WORK/before"
+  $KV_WEB_BEFORE $OPTS --out "$WORK/before" "$PHOTO" >/dev/null
+  cmp -s "$WORK/native/1234_01_photo-20mp.jpg" "$WORK/before/1234_01_photo-20mp.jpg" &&
+    echo "same entry bytes: photo-20mp default, web before" ||
+    echo "DIFFERENT entry bytes: photo-20mp default, web before (kept in the figures)"
+  BEFORE=("web before=node $KV_WEB_BEFORE $OPTS --out $WORK/before $PHOTO")
+fi
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $RUNS rounds"
 
 python3 "$ROOT/bench/cli/sidebyside.py" "$RUNS" "$WORK/times.json" \
@@ -88,7 +98,8 @@ python3 "$ROOT/bench/cli/sidebyside.py" "$RUNS" "$WORK/times.json" \
   "web best=$W --best $PHOTO" \
   "native progressive=$N $PROGRESSIVE" \
   "web progressive=$W $PROGRESSIVE" \
-  "node alone=node -e 0"
+  "node alone=node -e 0" \
+  "${BEFORE[@]}"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$WORK/times.json" "$RUNS" <<'PY'
@@ -110,6 +121,12 @@ for label, suffix in (("default", ""), ("best quality", " best"), ("progressive"
     verdict = ("met" if wall <= 2.5 else "MISSED") + " / " + ("met" if mem <= 2 else "MISSED")
     print(f"{label:44} {wall:6.2f} {cpu:6.2f} {mem:7.2f}  time <= 2.5, memory <= 2: {verdict}")
     rows.append((label, wall, cpu, mem))
+if "web before" in runs:
+    wall, cpu = med("web before", "wall") / med("native", "wall"), med("web before", "cpu") / med("native", "cpu")
+    mem = peak("web before") / peak("native")
+    print(f"{'default, web before':44} {wall:6.2f} {cpu:6.2f} {mem:7.2f}")
+    print(f"{'default, web after / web before':44} {med('web', 'wall') / med('web before', 'wall'):6.3f}"
+          f" {med('web', 'cpu') / med('web before', 'cpu'):6.3f}")
 # The page starts node's part once (the browser's engine) and keeps its module: the job's own share
 # is what the node run takes beyond node starting and ending.
 base_wall, base_mem = med("node alone", "wall"), peak("node alone")

@@ -2,22 +2,17 @@
 #pragma once
 // The bilinear fit's four weights of one output pixel. They are defined by extended arithmetic
 // (ExtendedWeights), each step rounded to 64 bits and then stored as a double. FastWeights gives
-// the same doubles from exact double-double arithmetic (Knuth's TwoSum, Dekker's TwoProduct with
-// Veltkamp's split): the exact value of each step is known as hi + lo, and unless it lies near a
-// place where rounding to 64 bits and then to 53 could differ from rounding once, the double is
-// hi. In those rare cases it returns false and the caller takes the extended path, so a machine
-// without an x87 unit (WebAssembly, ARM) does not pay for software extended arithmetic per pixel.
+// the same doubles from exact double-double arithmetic (Knuth's TwoSum, Dekker's TwoProduct): the
+// exact value of each step is known as hi + lo, and unless it lies near a place where rounding to
+// 64 bits and then to 53 could differ from rounding once, the double is hi. In those rare cases it
+// returns false and the caller takes the extended path, so a machine without an x87 unit
+// (WebAssembly, ARM) does not pay for software extended arithmetic per pixel.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
 #include "imaging/ExtendedReal.h"
-
-// Veltkamp's split needs its products rounded one at a time: a fused multiply-add would break it.
-#if defined(__clang__)
-#pragma STDC FP_CONTRACT OFF
-#endif
 
 namespace kv::bilinear {
 
@@ -45,38 +40,50 @@ inline Exact TwoSum(double a, double b) {
 }
 
 // Exact while no part falls below the normal range: the callers keep their operands above 2^-400.
+// A processor's fused multiply-add gives the error directly; elsewhere Veltkamp's split does, which
+// needs every product rounded on its own (no contraction into a fused multiply-add).
 inline Exact TwoProduct(double a, double b) {
+#if defined(__FP_FAST_FMA) || defined(__FMA__) || defined(__ARM_FEATURE_FMA)
+  const double p = a * b;
+  return {p, std::fma(a, b, -p)};
+#else
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
   constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double p = a * b;
   const double ca = kSplit * a, cb = kSplit * b;
   const double ah = ca - (ca - a), bh = cb - (cb - b);
   const double al = a - ah, bl = b - bh;
-  const double p = a * b;
   return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+#endif
 }
 
-// The value of v rounded to 64 bits and then to a double, when that is sure to be v.hi: v is
-// already a 64-bit value, or lies farther than 2^-12 of a double's spacing from a halfway point
-// (closer, the 64-bit rounding may land on the halfway point itself). False otherwise, and for
-// tiny or huge values.
-inline bool RoundedTwice(Exact v, double& out) {
-  out = v.hi;
-  if (v.lo == 0) return true;  // a double already: both roundings keep it
+// Whether v, with |v.lo| not below 2^-11 of the spacing from a halfway point, is a 64-bit value
+// (a multiple of 2^-11 of the spacing of doubles at hi on lo's side), which then rounds to the
+// nearest double, halves to even, as v.hi is. False for tiny or huge values.
+inline bool OnExtendedGrid(Exact v) {
   uint64_t bits = 0;
   std::memcpy(&bits, &v.hi, sizeof bits);
   const int field = int(bits >> 52) & 0x7FF;
   if (field < 0x100 || field > 0x700) return false;
-  // The spacing of doubles above |hi|; below a power of two it is half that.
   const uint64_t spacingBits = uint64_t(field - 52) << 52;
   double spacing = 0;
   std::memcpy(&spacing, &spacingBits, sizeof spacing);
-  const bool below = (bits & ((uint64_t(1) << 52) - 1)) == 0 && (v.lo < 0) != (v.hi < 0);
-  if (below) spacing *= 0.5;
-  const double lo = std::fabs(v.lo);
-  if (lo < spacing * (0.5 - 0x1p-12)) return true;
-  // A multiple of the 64-bit spacing makes v a 64-bit value, which rounds to the nearest double,
-  // halves to even, as v.hi is.
-  const double steps = lo * (1 / (spacing * 0x1p-11));  // exact: powers of two
-  return steps == std::trunc(steps);
+  // Below a power of two the spacing is half that above.
+  if ((bits & ((uint64_t(1) << 52) - 1)) == 0 && (v.lo < 0) != (v.hi < 0)) spacing *= 0.5;
+  // Adding and taking away 1.5 x 2^52 grid steps rounds |lo| (below 2^51 of them) to a multiple.
+  const double lo = std::fabs(v.lo), big = spacing * 0x1.8p41;
+  return (lo + big) - big == lo;
+}
+
+// The value of v rounded to 64 bits and then to a double, when that is sure to be v.hi. Closer
+// than 2^-11 of the spacing of doubles to a halfway point, the 64-bit rounding may land on the
+// halfway point itself; farther, both roundings stay on hi's side of it. hi + lo (1 + 2^-10) still
+// rounding to hi, with the spacing on lo's side, tells the latter. hi must be a normal double.
+inline bool RoundedTwice(Exact v, double& out) {
+  out = v.hi;
+  return v.hi + v.lo * (1 + 0x1p-10) == v.hi || OnExtendedGrid(v);
 }
 
 // The doubles of ExtendedWeights, or false (w partly written) where the extended path must decide.
@@ -86,16 +93,17 @@ inline bool FastWeights(double fy, double fx, double* w) {
   const auto usable = [](double f, double least) { return f == 0 || (f >= least && f < 1); };
   if (!usable(fy, 0x1p-400) || !usable(fx, 0x1p-12)) return false;
   double w11 = 0, w10 = 0, w01 = 0, w00 = 0;
-  if (!RoundedTwice(TwoProduct(fy, fx), w11)) return false;
-  if (!RoundedTwice(TwoSum(fy, -w11), w10)) return false;
-  if (!RoundedTwice(TwoSum(fx, -w11), w01)) return false;
+  bool sure = RoundedTwice(TwoProduct(fy, fx), w11);
+  sure &= RoundedTwice(TwoSum(fy, -w11), w10);
+  sure &= RoundedTwice(TwoSum(fx, -w11), w01);
   // 1 - fx - w10 as one exact pair: (1 - fx) is a_hi + a_lo, less w10 is b_hi + b_lo + a_lo, whose
   // two small parts add exactly unless their bits lie too far apart.
   const Exact a = TwoSum(1.0, -fx);
   const Exact b = TwoSum(a.hi, -w10);
   const Exact c = TwoSum(b.lo, a.lo);
-  if (c.lo != 0) return false;
-  if (!RoundedTwice(TwoSum(b.hi, c.hi), w00)) return false;
+  sure &= c.lo == 0;
+  sure &= RoundedTwice(TwoSum(b.hi, c.hi), w00);
+  if (!sure) return false;
   w[0] = w00;
   w[1] = w01;
   w[2] = w10;
