@@ -112,6 +112,28 @@ BENCHMARK(BM_Trial_FromDctTrellisShared)
     ->UseRealTime()
     ->MinTime(1.0);
 
+// The estimate that guides the search to where the trials go (rounded, a quarter of the rows
+// counted, nothing coded), on one thread as BM_Trial_FromDctTrellis: their ratio is what an
+// estimate costs for a trial.
+void BM_Trial_Estimate(benchmark::State& state) {
+  const kv::DctPicture dct = kv::ForwardDct(Photo(), false);
+  kv::TunedEncoding e = kv::BestEncoding({30, false, 5});
+  e.trellis = false;
+  kv::QuantisedBlocks room;
+  for (auto _ : state) benchmark::DoNotOptimize(kv::EstimateRoundedBytes(dct, e, {}, &room));
+}
+BENCHMARK(BM_Trial_Estimate)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The trellised estimate that gives the search its first ratio of trial to estimate.
+void BM_Trial_EstimateTrellised(benchmark::State& state) {
+  const kv::DctPicture dct = kv::ForwardDct(Photo(), false);
+  kv::TunedEncoding e = kv::BestEncoding({30, false, 5});
+  e.trellis = true;
+  kv::QuantisedBlocks room;
+  for (auto _ : state) benchmark::DoNotOptimize(kv::EstimateRoundedBytes(dct, e, {}, &room));
+}
+BENCHMARK(BM_Trial_EstimateTrellised)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 // The trellis alone on every luma block of the picture at quality 85, with one lambda for every
 // block (0) and each block's own, weighed by its detail (1): their ratio is the weighing's cost.
 void BM_Trellis_LumaBlocks(benchmark::State& state) {

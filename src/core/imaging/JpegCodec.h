@@ -138,6 +138,13 @@ class JpegRowReader {
   // fit never reads. (For the samplings whose rows that would change, the rows are decoded.)
   // Passing over the last row still reads the file to its end, with the same checks as reading.
   void SkipRows(int count);
+  // From here on (before any row is read or passed over) decodes only the columns around first ..
+  // end - 1, through libjpeg-turbo's jpeg_crop_scanline, so that the others are never transformed
+  // or converted: the rows then start at column FirstColumn() (at or left of first) and are Width()
+  // pixels wide, reaching at least to end. Each column from first to end - 1 is as the whole row
+  // gives it (the columns beside them are decoded too, since upsampling reads its neighbours).
+  void CropColumns(int first, int end);
+  int FirstColumn() const;
 
  private:
   struct State;

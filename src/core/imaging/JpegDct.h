@@ -108,4 +108,12 @@ std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding&
                                      const std::vector<JpegMarker>& markers = {},
                                      QuantisedBlocks* room = nullptr, int parts = 1);
 
+// About the size of the file EncodeJpegTuned would make, from the symbol counts of every fourth
+// row of units (a picture of fewer than 32 rows, all of them) without coding them, the stuffed
+// bytes after 0xFF estimated: rounded, under a twentieth of a trellis encoding's work, or with
+// tuned.trellis trellised, a quarter of it. To guide a search; throws as the encoding does.
+int64_t EstimateRoundedBytes(const DctPicture& dct, const TunedEncoding& tuned,
+                             const std::vector<JpegMarker>& markers = {},
+                             QuantisedBlocks* room = nullptr, int parts = 1);
+
 }  // namespace kv

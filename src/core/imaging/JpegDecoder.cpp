@@ -153,6 +153,12 @@ bool SkipRaw(DecodeState& s, int count) {
   return true;
 }
 
+bool CropRaw(DecodeState& s, JDIMENSION& first, JDIMENSION& width) {
+  if (setjmp(s.err.jump)) return false;
+  jpeg_crop_scanline(&s.cinfo, &first, &width);
+  return true;
+}
+
 bool FinishRaw(DecodeState& s) {
   if (setjmp(s.err.jump)) return false;
   // Before the finish, which frees the components' latched tables.
@@ -230,6 +236,20 @@ class JpegDecoder {
   int Width() const { return int(s_->cinfo.output_width); }
   int Height() const { return int(s_->cinfo.output_height); }
   int NextRow() const { return int(s_->cinfo.output_scanline) + pendingSkip_; }
+  int FirstColumn() const { return firstColumn_; }
+
+  // The crop reaches one iMCU (the widest upsampled block) beyond each side asked for, so that no
+  // column asked for lies at the edge of what is decoded, where an upsampler has no neighbour.
+  void Crop(int first, int end) {
+    if (NextRow() != 0 || cropped_)
+      throw KvError("the columns must be chosen before the first row");
+    const int margin = s_->cinfo.max_h_samp_factor * DCTSIZE;
+    JDIMENSION left = JDIMENSION(std::clamp(first - margin, 0, Width() - 1));
+    JDIMENSION width = JDIMENSION(std::clamp(end + margin, int(left) + 1, Width())) - left;
+    if (!CropRaw(*s_, left, width)) Fail();
+    firstColumn_ = int(left);
+    cropped_ = true;
+  }
 
   // Decodes the next count rows (count <= rows left) into blue-green-red rows.
   void Read(uint8_t* const* rows, int count) {
@@ -309,6 +329,8 @@ class JpegDecoder {
   bool exactSkip_ = true;
   int denominator_ = 1;
   int pendingSkip_ = 0;  // rows passed over but not yet skipped in libjpeg
+  int firstColumn_ = 0;  // of the rows delivered, after a crop
+  bool cropped_ = false;
 };
 
 LoadedPicture DecodeAll(std::FILE* file, const uint8_t* data, size_t size, int64_t maxPixels) {
@@ -431,6 +453,13 @@ void JpegRowReader::ReadRow(uint8_t* bgrRow) {
 
 void JpegRowReader::SkipRows(int count) {
   ReaderStep(path_, &state_->failed, [&] { state_->decoder.Skip(count); });
+}
+
+void JpegRowReader::CropColumns(int first, int end) {
+  ReaderStep(path_, &state_->failed, [&] { state_->decoder.Crop(first, end); });
+}
+int JpegRowReader::FirstColumn() const {
+  return state_->decoder.FirstColumn();
 }
 
 }  // namespace kv

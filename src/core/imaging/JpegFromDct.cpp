@@ -144,14 +144,15 @@ std::array<uint16_t, 64> StepsOf(const jpeg_compress_struct& cinfo, int c) {
 template <typename Quantise>
 void QuantiseAndCountInParts(const DctPicture& dct, const OwnArrays& own,
                              const std::array<std::optional<Quantiser>, 3>& rounding, int parts,
-                             Quantise&& quantise, SymbolCounts* counts) {
-  const int rows = UnitsOf(dct).high;
+                             Quantise&& quantise, SymbolCounts* counts, int rowStep = 1) {
+  const int rows = (UnitsOf(dct).high + rowStep - 1) / rowStep;
   parts = std::clamp(parts, 1, rows);
   std::vector<std::array<SymbolCounts, 2>> partCounts(static_cast<size_t>(parts));
   SharedRanges shared(rows, parts);
   RunInParts(parts, [&](int part) {
     SymbolCounts* mine = partCounts[size_t(part)].data();
-    for (int uy = shared.Take(part); uy >= 0; uy = shared.Take(part)) {
+    for (int taken = shared.Take(part); taken >= 0; taken = shared.Take(part)) {
+      const int uy = taken * rowStep;
       int lastDc[3] = {0, 0, 0};
       for (int c = 0; c < dct.Components() && uy > 0; ++c) {
         // Every row of units holds at least one row of each component's blocks.
@@ -202,26 +203,73 @@ void QuantiseAndCount(const DctPicture& dct, const jpeg_compress_struct& cinfo,
 
 // The same by trellis quantisation of the rounded blocks against the bit costs of the tables made
 // from `counts`, which then hold the new blocks' counts.
-void TrellisAndCount(const DctPicture& dct, const jpeg_compress_struct& cinfo, const OwnArrays& own,
-                     float lambda, int parts, SymbolCounts* counts) {
+// The steps and the counts are those of every component and table pair; the rows of units those
+// of the rounding pass (every rowStep-th).
+void TrellisAndCount(const DctPicture& dct, const std::array<std::array<uint16_t, 64>, 3>& steps,
+                     const OwnArrays& own, float lambda, int parts, SymbolCounts* counts,
+                     int rowStep = 1) {
   SymbolBits bits[2];
   for (int t = 0; t < TablePairs(dct); ++t)
     bits[t] = BitsOfTables(OptimalHuffmanTable(counts[t].dc), OptimalHuffmanTable(counts[t].ac));
   std::array<std::optional<TrellisQuantiser>, 3> quantisers;
-  for (int c = 0; c < dct.Components(); ++c)
-    quantisers[size_t(c)].emplace(StepsOf(cinfo, c), lambda, TrellisQuantiser::Weighing::ByEnergy);
+  std::array<std::optional<Quantiser>, 3> rounding;
+  for (int c = 0; c < dct.Components(); ++c) {
+    quantisers[size_t(c)].emplace(steps[size_t(c)], lambda, TrellisQuantiser::Weighing::ByEnergy);
+    rounding[size_t(c)].emplace(steps[size_t(c)]);
+  }
   QuantiseAndCountInParts(
-      dct, own, Rounding(dct, cinfo), parts,
+      dct, own, rounding, parts,
       [&](int c, int16_t* out, const int16_t* block) {
         quantisers[size_t(c)]->QuantiseRounded(block, bits[c == 0 ? 0 : 1], out);
       },
-      counts);
+      counts, rowStep);
+}
+
+std::array<std::array<uint16_t, 64>, 3> AllSteps(const DctPicture& dct,
+                                                 const jpeg_compress_struct& cinfo) {
+  std::array<std::array<uint16_t, 64>, 3> steps{};
+  for (int c = 0; c < dct.Components(); ++c) steps[size_t(c)] = StepsOf(cinfo, c);
+  return steps;
 }
 
 void SetTable(JHUFF_TBL* table, const HuffmanTable& made) {
   std::memcpy(table->bits, made.bits.data(), sizeof table->bits);
   std::memcpy(table->huffval, made.values.data(), sizeof table->huffval);
   table->sent_table = FALSE;
+}
+
+// A step: the tables of the tuned encoding for each component of the DCT's picture, from a
+// compressor set up and destroyed for them alone.
+bool TablesStep(const DctPicture& dct, const TunedEncoding& tuned,
+                std::array<std::array<uint16_t, 64>, 3>& steps, char* message) {
+  EncodeState e;
+  PrepareErrors(e);
+  if (setjmp(e.err.jump)) {
+    AbandonEncoding(e);
+    std::strcpy(message, e.err.message);
+    return false;
+  }
+  ConfigureEncoder(e, dct.width, dct.height, dct.Components(), 50, &tuned);
+  for (int c = 0; c < dct.Components(); ++c) steps[size_t(c)] = StepsOf(e.cinfo, c);
+  AbandonEncoding(e);
+  return true;
+}
+
+// The bits a table codes the counted symbols in, magnitude bits included (a symbol's low four bits
+// are its magnitude's length), and the bytes of its DHT segment.
+int64_t CodedBits(const std::array<long, 257>& counts, const HuffmanTable& table) {
+  std::array<int, 256> length{};
+  size_t p = 0;
+  for (int l = 1; l <= 16; ++l)
+    for (int n = 0; n < table.bits[size_t(l)] && p < 256; ++n) length[table.values[p++]] = l;
+  int64_t bits = 0;
+  for (size_t s = 0; s < 256; ++s) bits += int64_t(counts[s]) * (length[s] + int(s & 15));
+  return bits;
+}
+int TableBytes(const HuffmanTable& table) {
+  int symbols = 0;
+  for (int l = 1; l <= 16; ++l) symbols += table.bits[size_t(l)];
+  return 1 + 16 + symbols;
 }
 
 }  // namespace
@@ -251,7 +299,8 @@ std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding&
     // Rounding gives the first tables; the trellis then chooses against their bit costs, and the
     // tables written are made again from what it chose.
     const float lambda = TrellisLambda(tuned.tableScale - tuned.tenths / 10.0);
-    if (tuned.trellis && lambda > 0) TrellisAndCount(dct, e.cinfo, own, lambda, parts, counts);
+    if (tuned.trellis && lambda > 0)
+      TrellisAndCount(dct, AllSteps(dct, e.cinfo), own, lambda, parts, counts);
     for (int t = 0; t < TablePairs(dct); ++t) {
       SetTable(e.cinfo.dc_huff_tbl_ptrs[t], OptimalHuffmanTable(counts[t].dc));
       SetTable(e.cinfo.ac_huff_tbl_ptrs[t], OptimalHuffmanTable(counts[t].ac));
@@ -263,6 +312,58 @@ std::vector<uint8_t> EncodeJpegTuned(const DctPicture& dct, const TunedEncoding&
   if (!WriteMarkersStep(e, markers, message) || !FinishEncoding(e, message))
     throw KvError(std::string("JPEG encoding failed: ") + message);
   return TakeBytes(e.out);
+}
+
+}  // namespace kv
+
+namespace kv {
+
+int64_t EstimateRoundedBytes(const DctPicture& dct, const TunedEncoding& tuned,
+                             const std::vector<JpegMarker>& markers, QuantisedBlocks* room,
+                             int parts) {
+  if (dct.width <= 0 || dct.height <= 0) throw KvError("Cannot encode an empty picture");
+  if (dct.fullChroma != tuned.fullChroma)
+    throw KvError("JPEG encoding failed: the DCT was made for other chroma sampling");
+  std::array<std::array<uint16_t, 64>, 3> steps{};
+  char message[JMSG_LENGTH_MAX] = {0};
+  if (!TablesStep(dct, tuned, steps, message))
+    throw KvError(std::string("JPEG encoding failed: ") + message);
+  QuantisedBlocks ownRoom;
+  OwnArrays own;
+  std::array<std::optional<Quantiser>, 3> rounding;
+  try {
+    MakeRows(dct, room ? *room : ownRoom, own);
+    for (int c = 0; c < dct.Components(); ++c) rounding[size_t(c)].emplace(steps[size_t(c)]);
+  } catch (const std::bad_alloc&) {
+    throw KvError("Not enough memory to encode the picture");
+  }
+  SymbolCounts counts[2];
+  // Every fourth row of units: the estimates guide a search whose trials measure the true sizes.
+  // On the photographs they took it to the same entries as the whole picture's, with 4 % more
+  // trials (every other row, as many trials) for a quarter of the work.
+  const int rowStep = UnitsOf(dct).high >= 32 ? 4 : 1;
+  QuantiseAndCountInParts(
+      dct, own, rounding, parts,
+      [&](int c, int16_t* out, const int16_t* block) { rounding[size_t(c)]->Quantise(block, out); },
+      counts, rowStep);
+  const float lambda = TrellisLambda(tuned.tableScale - tuned.tenths / 10.0);
+  if (tuned.trellis && lambda > 0) TrellisAndCount(dct, steps, own, lambda, parts, counts, rowStep);
+  // The headers: start and end of image, JFIF, the markers, two quantisation tables (one for
+  // grey), the frame and the scan; then the tables and the coded bits, with a stuffed zero after
+  // each 0xFF byte, which is about one byte in 256 of coded data.
+  const int pairs = TablePairs(dct);
+  int64_t bytes = 2 + 18 + 69 * pairs + 10 + 3 * dct.Components() + 8 + 2 * dct.Components() + 2;
+  for (const JpegMarker& m : markers) bytes += 4 + int64_t(m.data.size());
+  int64_t bits = 0;
+  for (int t = 0; t < pairs; ++t) {
+    const HuffmanTable dc = OptimalHuffmanTable(counts[t].dc),
+                       ac = OptimalHuffmanTable(counts[t].ac);
+    bits += CodedBits(counts[t].dc, dc) + CodedBits(counts[t].ac, ac);
+    bytes += 4 + TableBytes(dc) + 4 + TableBytes(ac);
+  }
+  const int units = UnitsOf(dct).high, sampled = (units + rowStep - 1) / rowStep;
+  const int64_t coded = (bits * units / sampled + 7) / 8;
+  return bytes + coded + coded / 256;
 }
 
 }  // namespace kv

@@ -45,6 +45,10 @@ namespace {
 
 constexpr int Coarsest = 10 * 5000;          // quality 1, in tenths of a percent of table scale
 constexpr int FullChromaCoarsest = 10 * 20;  // quality 90
+// A trellised file's size over its rounded estimate, before any is measured.
+constexpr double FirstRatio = 0.82;
+// A whole quality finer is tried when its scaled estimate is within this of the limit (at most).
+constexpr double GuardMargin = 1.02;
 static_assert(FullChromaFromQuality == 90);
 
 int TenthsOfQuality(int quality) {
@@ -252,18 +256,163 @@ std::vector<int> FullChromaStart(const FinestSearch& reduced, int64_t limit) {
   return picks;
 }
 
+// The estimates of each chroma sampling's settings, each made once.
+class Estimates {
+ public:
+  explicit Estimates(const TrialBatch& estimate) : estimate_(estimate) {}
+  const std::map<int, int64_t>& Of(bool full) const { return sizes_[full][0]; }
+  // The estimates of the settings given, making those not made yet (at most two at a time); with
+  // trellis, of trellised ones.
+  std::vector<int64_t> Get(bool full, const std::vector<int>& ts, bool trellis = false) {
+    std::map<int, int64_t>& made = sizes_[full][trellis];
+    std::vector<TunedEncoding> wanted;
+    std::vector<int> missing;
+    for (int t : ts)
+      if (!made.count(t) && std::find(missing.begin(), missing.end(), t) == missing.end()) {
+        missing.push_back(t);
+        wanted.push_back(EncodingOf(t, full));
+        wanted.back().trellis = trellis;
+      }
+    for (size_t k = 0; k < wanted.size(); k += 2) {
+      const std::vector<TunedEncoding> two(wanted.begin() + long(k),
+                                           wanted.begin() + long(std::min(k + 2, wanted.size())));
+      const std::vector<int64_t> sizes = estimate_(two);
+      for (size_t i = 0; i < two.size(); ++i) made[missing[k + i]] = sizes[i];
+    }
+    std::vector<int64_t> sizes;
+    sizes.reserve(ts.size());
+    for (int t : ts) sizes.push_back(made.at(t));
+    return sizes;
+  }
+
+ private:
+  const TrialBatch& estimate_;
+  std::map<int, int64_t> sizes_[2][2];  // by chroma sampling, then rounded or trellised
+};
+
+// One chroma sampling's search with estimates to guide it. The estimates, scaled by `ratio` (a
+// trellised file's size over its rounded estimate: the trellis saves a share of the size that
+// changes slowly with the scale), go through the search of the trials' own kind, with the trials'
+// sizes in place of their estimates. Where it first ends, the ratio is taken from a trellised
+// estimate (which counts the rounded one's rows: near the trials' ratio, for a quarter of a trial)
+// and the search run again; the trials then check the setting it ends on and the one a tenth
+// finer, and whole qualities finer whose estimate comes near the limit. When they disagree with
+// the estimates, the ratio is taken again where they did and the search run again; after a few
+// rounds the trials finish the search on their own, so that it always ends as the trials' own
+// search does, with the finest setting that fits next to a tenth finer that does not. `ratio` is
+// a guess, or with fromTrials one the trials of another search measured; it returns with the
+// ratio last measured.
+FinestSearch GuidedSearch(int64_t limit, int coarsest, bool full,
+                          const std::vector<int>& firstPicks, double& ratio, bool fromTrials,
+                          Batches& batches, Estimates& estimates) {
+  FinestSearch trials(limit, coarsest, full, {});
+  const auto run = [&](const std::vector<int>& ts) {
+    std::vector<std::pair<FinestSearch*, int>> picks;
+    for (int t : ts)
+      if (!trials.Tried(t)) picks.push_back({&trials, t});
+    for (size_t k = 0; k < picks.size(); k += 2)
+      batches.Run({picks.begin() + long(k), picks.begin() + long(std::min(k + 2, picks.size()))});
+  };
+  const auto over = [&](int t, double r) {
+    return double(estimates.Get(full, {t})[0]) * r > GuardMargin * double(limit);
+  };
+  std::optional<double> trialRatio;  // the last ratio the trials measured
+  if (fromTrials) trialRatio = ratio;
+  // Whether the trials end the search: the finest that fits next to a tenth finer that does not,
+  // and the whole qualities finer that may fit by their estimates tried (those within 2 % of the
+  // limit, or a quarter of what the next whole quality adds where that is less: at low qualities
+  // the sizes grow slowly and the ratio stays true), none of them fitting.
+  const auto ended = [&] {
+    if (!trials.Found()) return false;
+    const int hi = trials.Hi();
+    if (hi != 0 && trials.Lo() != hi - 1) return false;
+    const int next = TenthsOfQuality(std::min(QualityOfTenths(hi) + 1, 100));
+    const double growth =
+        double(estimates.Get(full, {next})[0]) / double(estimates.Get(full, {hi})[0]) - 1;
+    const double margin = 1 + std::clamp(growth / 4, 0.0, GuardMargin - 1);
+    std::vector<int> near;
+    for (int g : trials.Guards())
+      if (double(estimates.Get(full, {g})[0]) * ratio <= margin * double(limit)) near.push_back(g);
+    run(near);
+    return trials.Hi() == hi;
+  };
+  bool calibrated = false;
+  for (int rounds = 0; rounds < 4;) {
+    FinestSearch guide(limit, coarsest, full,
+                       estimates.Of(full).empty() ? firstPicks : std::vector<int>{});
+    for (const auto& [t, size] : estimates.Of(full))
+      guide.Add(t, std::llround(double(size) * ratio));
+    for (int t = 0; t <= coarsest; ++t)
+      if (trials.Tried(t)) guide.Add(t, trials.Size(t));
+    while (!guide.Done()) {
+      std::vector<int> picks = guide.Narrowing(2);
+      for (int t : guide.Guards())
+        if (picks.size() < 2 && std::find(picks.begin(), picks.end(), t) == picks.end())
+          picks.push_back(t);
+      const std::vector<int64_t> sizes = estimates.Get(full, picks);
+      for (size_t k = 0; k < picks.size(); ++k)
+        if (!trials.Tried(picks[k])) guide.Add(picks[k], std::llround(double(sizes[k]) * ratio));
+    }
+    const int t = guide.Found() ? guide.Hi() : coarsest;
+    if (!calibrated && guide.Found()) {
+      calibrated = true;
+      const int64_t rounded = estimates.Get(full, {t})[0];
+      const int64_t trellised = estimates.Get(full, {t}, true)[0];
+      if (rounded > 0 && trellised > 0) {
+        ratio = double(trellised) / double(rounded);
+        continue;
+      }
+    }
+    // A 4:4:4 file that would need coarser tables than it may have, by the trials' ratio as well
+    // as the latest, is not tried.
+    if (!guide.Found() && coarsest < Coarsest && trialRatio && over(coarsest, ratio) &&
+        over(coarsest, *trialRatio))
+      return trials;
+    if (calibrated || trialRatio)
+      run({t, t - 1 >= 0 ? t - 1 : t});
+    else
+      run({t});  // the ratio is a guess: this trial measures it
+    ++rounds;
+    if (!trials.Found() && !guide.Found()) return trials;  // the coarsest setting is over
+    if (ended()) return trials;
+    // Measured again where the trials and the scaled estimates disagreed.
+    const int at =
+        trials.Tried(t) && (trials.Size(t) > limit || t == 0 || !trials.Tried(t - 1)) ? t : t - 1;
+    const int64_t estimate = estimates.Get(full, {at})[0];
+    if (estimate > 0) ratio = double(trials.Size(at)) / double(estimate);
+    trialRatio = ratio;
+  }
+  // Left to the trials' own narrowing, guards still by the estimates.
+  while (!ended()) {
+    const std::vector<int> picks = trials.Narrowing(2);
+    if (picks.empty()) return trials;  // even the coarsest setting is over the limit
+    run(picks);
+  }
+  return trials;
+}
+
 }  // namespace
 
 BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
-                                   const FullChromaPreferred& preferFull) {
+                                   const FullChromaPreferred& preferFull,
+                                   const TrialBatch& estimates) {
   // Most entries end between qualities 80 and 90: the first two trials give the slope there.
   FinestSearch reduced(limitBytes, Coarsest, false, {TenthsOfQuality(80), TenthsOfQuality(90)});
   std::optional<FinestSearch> full;
   Batches batches(trials);
+  if (estimates) {
+    Estimates made(estimates);
+    double ratio = FirstRatio;
+    reduced = GuidedSearch(limitBytes, Coarsest, false, {TenthsOfQuality(80), TenthsOfQuality(90)},
+                           ratio, false, batches, made);
+    if (preferFull && reduced.Found() && reduced.Hi() <= FullChromaCoarsest)
+      full = GuidedSearch(limitBytes, FullChromaCoarsest, true,
+                          FullChromaStart(reduced, limitBytes), ratio, true, batches, made);
+  }
   // Each round's two slots go first to narrowing the 4:2:0 search, then the 4:4:4 one (which starts
   // once a 4:2:0 file of quality 90 or more fits: it is not wanted below), then to the checks of
   // finer whole qualities.
-  while (!reduced.Done() || (full && !full->Done())) {
+  while (!estimates && (!reduced.Done() || (full && !full->Done()))) {
     std::vector<std::pair<FinestSearch*, int>> picks;
     auto add = [&](FinestSearch& search, const std::vector<int>& ts) {
       for (int t : ts) {

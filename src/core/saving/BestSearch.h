@@ -45,8 +45,13 @@ using TrialBatch = std::function<std::vector<int64_t>(const std::vector<TunedEnc
 using FullChromaPreferred =
     std::function<bool(const TunedEncoding& full, const TunedEncoding& reduced)>;
 
-// limitBytes: the largest file allowed (the limit in kilobytes times 1024).
+// limitBytes: the largest file allowed (the limit in kilobytes times 1024). With estimates (the
+// sizes of the settings quantised by plain rounding, several times cheaper than the trials, two at
+// a time), the search is run on the estimates scaled to the trials measured near the limit, and
+// the trials only check where it ends: it ends on a setting that fits next to a tenth finer that
+// does not, as without, in fewer trials. The 4:4:4 search then follows the 4:2:0 one.
 BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
-                                   const FullChromaPreferred& preferFull);
+                                   const FullChromaPreferred& preferFull,
+                                   const TrialBatch& estimates = nullptr);
 
 }  // namespace kv

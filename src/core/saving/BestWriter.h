@@ -26,8 +26,9 @@ TunedEncoding BestEncoding(TunedEncoding searched);
 
 // Sum of squared differences between a picture and the decoded file, in brightness and (counting a
 // quarter) colour: the measure that decides between the 4:4:4 and the 4:2:0 file. Throws KvError
-// when the file does not decode.
-uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg);
+// when the file does not decode. The comparison is shared among `parts` threads (the same sum for
+// any number).
+uint64_t SquaredError(const Bitmap& picture, const std::vector<uint8_t>& jpeg, int parts = 1);
 
 // Encodes the picture by SearchBestQuality, calls logLine with the trial line of every encoding in
 // the order the search asked for them, and writes the file kept to path, once, through a temporary

@@ -2,7 +2,9 @@
 #include "workflow/HeldPicture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "imaging/JpegCodec.h"
 #include "imaging/PictureFile.h"
@@ -183,18 +185,71 @@ Bitmap HeldRegion(const WorkState& s, const HeldPicture& held, const Rect& area)
     }
     JpegRowReader reader(held.source);
     CheckSameFile(held, reader.FileSize(), reader.PictureWidth(), reader.PictureHeight());
+    reader.CropColumns(stored.left, stored.right);
     reader.SkipRows(stored.top);
     Bitmap part(stored.Width(), stored.Height());
     std::vector<uint8_t> row(size_t(reader.Width()) * 3);
+    const size_t skipped = size_t(stored.left - reader.FirstColumn()) * 3;
     int bpp = 0;
     for (int y = 0; y < part.Height(); ++y) {
       reader.ReadRow(row.data());
-      std::memcpy(RowAddress(part, y, bpp), row.data() + size_t(stored.left) * 3,
-                  size_t(part.Width()) * 3);
+      std::memcpy(RowAddress(part, y, bpp), row.data() + skipped, size_t(part.Width()) * 3);
     }
     // The stored part turned as the whole picture is: the area.
-    return Upright(part, TurnedOrigin(part.Width(), part.Height(), held.orientation, held.turns));
+    const PictureOrigin partOrigin =
+        TurnedOrigin(part.Width(), part.Height(), held.orientation, held.turns);
+    if (partOrigin.across == PictureOrigin::Axis{} &&
+        partOrigin.down == PictureOrigin::Axis{true, false})
+      return part;  // upright as stored: no copy
+    return Upright(part, partOrigin);
   });
+}
+
+Rect HeldNeighbourhood(const HeldPicture& held, const Rect& area, int64_t maxPixels, int towardsX,
+                       int towardsY) {
+  const int64_t pictureWidth = held.Width(), pictureHeight = held.Height();
+  const int64_t w = area.Width(), h = area.Height();
+  const double grow = std::clamp(std::sqrt(double(maxPixels) / double(w * h)), 1.0, 3.0);
+  int64_t width = std::min(pictureWidth, std::max(w, int64_t(w * grow)));
+  int64_t height = std::min(pictureHeight, std::max(h, int64_t(h * grow)));
+  // A narrow or low picture: what one side cannot take, the other may.
+  const auto within = [&](int64_t side, int64_t other, int64_t own, int64_t length) {
+    return std::clamp(std::min(maxPixels / other, 3 * own), side, length);
+  };
+  if (width == pictureWidth) height = within(height, width, h, pictureHeight);
+  if (height == pictureHeight) width = within(width, height, w, pictureWidth);
+  // Of what is added, a quarter behind a moving view and three quarters ahead.
+  const auto placed = [](int64_t first, int64_t own, int64_t side, int64_t length, int towards) {
+    const int64_t spare = side - own;
+    const int64_t before = towards > 0 ? spare / 4 : towards < 0 ? spare - spare / 4 : spare / 2;
+    return int(std::clamp(first - before, int64_t(0), length - side));
+  };
+  const int left = placed(area.left, w, width, pictureWidth, towardsX);
+  const int top = placed(area.top, h, height, pictureHeight, towardsY);
+  return Rect{left, top, left + int(width), top + int(height)};
+}
+
+const HeldViewer::Area* HeldViewer::Around(const WorkState& s, const HeldPicture& held,
+                                           const Rect& area) {
+  const std::optional<Rect> clipped = ClippedToHeld(held, area);
+  if (!clipped) return nullptr;
+  const Rect& r = *clipped;
+  const auto holds = [&](const Rect& k) {
+    return k.left <= r.left && k.top <= r.top && r.right <= k.right && r.bottom <= k.bottom;
+  };
+  const bool same = kept_ && kept_->source == held.source && kept_->fileSize == held.fileSize &&
+                    kept_->turns == held.turns;
+  if (!same) last_.reset();
+  const std::optional<Rect> last = std::exchange(last_, r);
+  if (same && holds(kept_->area.rect)) return &kept_->area;
+  kept_.reset();
+  const auto towards = [](int from, int to) { return (to > from) - (to < from); };
+  const Rect around = HeldNeighbourhood(held, r, maxPixels_, last ? towards(last->left, r.left) : 0,
+                                        last ? towards(last->top, r.top) : 0);
+  Kept k{held.source, held.fileSize, held.turns, {around, HeldRegion(s, held, around)}};
+  ++decodes_;
+  kept_ = std::move(k);
+  return &kept_->area;
 }
 
 }  // namespace kv

@@ -65,4 +65,45 @@ Bitmap FitHeld(const WorkState& s, const HeldPicture& held, const std::optional<
 // the file; an empty bitmap for an empty area. Throws KvError as FitHeld.
 Bitmap HeldRegion(const WorkState& s, const HeldPicture& held, const Rect& area);
 
+// What the Pixels view keeps of a held picture while it is dragged: 12 million pixels (36 MB).
+inline constexpr int64_t kHeldViewPixels = 12'000'000;
+
+// The part decoded around area (in the turned full-size picture's pixels, within it, not empty):
+// area grown to at most three times its width and height, at most maxPixels in all (never less
+// than area; a side the picture cuts short leaves more to the other), moved back within the
+// picture at its edges. It lies about area's centre, or mostly ahead of a view that moves
+// (towardsX, towardsY: -1, 0 or 1 across and down), so that a drag goes on longer before the next
+// decode.
+Rect HeldNeighbourhood(const HeldPicture& held, const Rect& area, int64_t maxPixels,
+                       int towardsX = 0, int towardsY = 0);
+
+// The Pixels view of a held picture, dragged: each view inside the neighbourhood decoded last is
+// served from it; a view outside it decodes a new neighbourhood around itself (dropping the old
+// one first, so that at most one is kept), so a drag decodes once every so many steps.
+class HeldViewer {
+ public:
+  explicit HeldViewer(int64_t maxPixels = kHeldViewPixels) : maxPixels_(maxPixels) {}
+  struct Area {
+    Rect rect;      // in the turned full-size picture's pixels
+    Bitmap pixels;  // its pixels at full size
+  };
+  // The kept area that holds area (clipped to the picture), decoded from the file when none does;
+  // none for an empty area. Throws KvError as HeldRegion, keeping nothing.
+  const Area* Around(const WorkState& s, const HeldPicture& held, const Rect& area);
+  void Forget() { kept_.reset(); }
+  int Decodes() const { return decodes_; }  // how many neighbourhoods were decoded so far
+
+ private:
+  struct Kept {
+    std::string source;
+    int64_t fileSize = 0;
+    std::vector<QuarterTurn> turns;
+    Area area;
+  };
+  std::optional<Rect> last_;  // the view served last
+  int64_t maxPixels_;
+  std::optional<Kept> kept_;
+  int decodes_ = 0;
+};
+
 }  // namespace kv

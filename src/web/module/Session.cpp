@@ -115,6 +115,7 @@ void Session::EmptyPicture() {
   s_.WorkBitmap = std::make_shared<Bitmap>();
   held_.reset();
   heldUndo_.reset();
+  viewer_.Forget();
   DropStaged();
 }
 
@@ -275,6 +276,7 @@ View Session::LoadFrom(const std::string& name, const std::string& source,
   staged_ = staged;
   held_ = std::move(held);
   heldUndo_.reset();
+  viewer_.Forget();
   ReportStatus(line);
   for (const std::string& note : s_.PictureMetadata.notes) s_.AddToLog(note);
   SetStep(StepRow::Step2);

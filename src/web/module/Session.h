@@ -148,7 +148,8 @@ class Session {
   SaveResult Save(const std::vector<std::string>& answers, bool anyStep);
 
   Pixels Picture(int maxWidth, int maxHeight) const;
-  Pixels Region(const Rect& area) const;
+  // A held picture's view comes from the part kept around the last one decoded (see HeldViewer).
+  Pixels Region(const Rect& area);
 
   const WorkState& State() const { return s_; }
   const std::optional<HeldPicture>& Held() const { return held_; }
@@ -179,6 +180,7 @@ class Session {
   std::weak_ptr<Bitmap> shown_;
   int pictureCount_ = 0;
   std::optional<HeldPicture> held_, heldUndo_;
+  HeldViewer viewer_;
   int screenWidth_ = 1920, screenHeight_ = 1080;
   std::string staged_;  // the folder of a picture given as bytes, while it is the session's
   int stagedCount_ = 0;

@@ -67,27 +67,28 @@ Pixels Session::Picture(int maxWidth, int maxHeight) const {
   return p;
 }
 
-Pixels Session::Region(const Rect& area) const {
+Pixels Session::Region(const Rect& area) {
   Pixels p;
-  Bitmap fromFile;
+  const HeldViewer::Area* kept = nullptr;
   if (held_) {
-    // Held reduced: the area at full size comes from the file.
-    p.error = Guarded(s_.PictureName, [&] { fromFile = HeldRegion(s_, *held_, area); });
-    if (!p.error.empty() || fromFile.Empty()) return p;
+    // Held reduced: the area at full size comes from the part kept around the last view, or else
+    // from the file.
+    p.error = Guarded(s_.PictureName, [&] { kept = viewer_.Around(s_, *held_, area); });
+    if (!kept) return p;
   }
-  const Bitmap& pic = held_ ? fromFile : *s_.WorkBitmap;
-  const Rect clipped = held_ ? Rect{0, 0, pic.Width(), pic.Height()} : area;
-  const Rect r{std::max(clipped.left, 0), std::max(clipped.top, 0),
-               std::min(clipped.right, pic.Width()), std::min(clipped.bottom, pic.Height())};
+  const Bitmap& pic = kept ? kept->pixels : *s_.WorkBitmap;
+  const int dx = kept ? kept->rect.left : 0, dy = kept ? kept->rect.top : 0;
+  const Rect r{std::max(area.left, dx), std::max(area.top, dy),
+               std::min(area.right, dx + pic.Width()), std::min(area.bottom, dy + pic.Height())};
   if (r.Width() <= 0 || r.Height() <= 0) return p;
   p.width = r.Width();
   p.height = r.Height();
   p.rgba.resize(size_t(p.width) * p.height * 4);
   uint8_t* out = p.rgba.data();
-  for (int y = r.top; y < r.bottom; ++y) {
+  for (int y = r.top - dy; y < r.bottom - dy; ++y) {
     int bpp = 0;
     const uint8_t* row = RowAddress(pic, y, bpp);
-    for (int x = r.left; x < r.right; ++x) {
+    for (int x = r.left - dx; x < r.right - dx; ++x) {
       const uint8_t* px = row + size_t(x) * bpp;
       *out++ = px[2];
       *out++ = px[1];

@@ -11,6 +11,9 @@ const message = document.getElementById('viewMessage');
 
 let mode = '', size = {width: 0, height: 0}, closing = null;
 let offsetX = 0, offsetY = 0, drag = null, region = null, fetching = false, generation = 0;
+// The picture reduced, drawn scaled up under the part at full size: where a drag uncovers what is
+// not decoded yet, it shows the picture rather than black until the part comes.
+let backdrop = null;
 
 function screenSize() {
   const dpr = window.devicePixelRatio || 1;
@@ -63,11 +66,30 @@ function visiblePart() {
 function paintPixels() {
   fit();
   view.dataset.offset = offsetX + ',' + offsetY;
+  if (backdrop && !(region && covers(region.part, visiblePart()))) {
+    ctx.imageSmoothingEnabled = true;
+    ctx.drawImage(backdrop, offsetX, offsetY, size.width, size.height);
+  }
   if (region) ctx.putImageData(region.image, offsetX + region.part.left, offsetY + region.part.top);
 }
 
-// One request at a time; while it runs, the last part drawn follows the pointer, and a request
-// asked for meanwhile follows it.
+const covers = (a, b) =>
+  !b || (a.left <= b.left && a.top <= b.top && b.right <= a.right && b.bottom <= a.bottom);
+
+// At most 2048 pixels a side (16 MB): enough to recognise the picture while a part decodes.
+async function fetchBackdrop(gen) {
+  const p = await engine.call('pixels', 2048, 2048);
+  if (gen !== generation || !p.width) return;
+  const bitmap = await createImageBitmap(new ImageData(p.data, p.width, p.height));
+  if (gen !== generation) return bitmap.close();
+  backdrop = bitmap;
+  paintPixels();
+}
+
+// One request at a time, for the part on the screen when it starts: the module serves parts near
+// the last one from what it kept, so most come at once. While one runs, the last part drawn follows
+// the pointer over the backdrop, and when it ends only the latest position is asked for (moves in
+// between are never queued).
 let again = false;
 async function fetchRegion() {
   if (fetching) return void (again = true);
@@ -104,7 +126,11 @@ function redraw() {
   const {w, h} = screenSize();
   offsetX = Math.trunc((w - size.width) / 2);
   offsetY = Math.trunc((h - size.height) / 2);
-  return fetchRegion();
+  // A picture larger than the screen has parts off it to drag in; the part shown is asked first.
+  if (backdrop) backdrop.close(), (backdrop = null);
+  const shown = fetchRegion();
+  if (draggable()) fetchBackdrop(generation).catch(() => {}); // without it, black meanwhile
+  return shown;
 }
 
 const draggable = () => {
@@ -147,6 +173,7 @@ function close() {
   delete view.dataset.drawn;
   generation++;
   region = null;
+  if (backdrop) backdrop.close(), (backdrop = null);
   drag = null;
   if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   if (closing) closing(), (closing = null);

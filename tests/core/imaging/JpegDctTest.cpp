@@ -29,6 +29,16 @@ Bitmap Noise(int width, int height, int bytesPerPixel, unsigned seed) {
   return b;
 }
 
+// The picture with its green in red and blue too.
+Bitmap Grey(Bitmap b) {
+  for (int y = 0; y < b.Height(); ++y)
+    for (int x = 0; x < b.Width(); ++x) {
+      uint8_t* p = b.Data() + size_t(y) * size_t(b.BytesPerLine()) + size_t(x) * 3;
+      p[0] = p[2] = p[1];
+    }
+  return b;
+}
+
 Bitmap Flat(int width, int height, uint8_t value) {
   Bitmap b(width, height);
   for (int y = 0; y < height; ++y)
@@ -102,6 +112,46 @@ TEST(JpegFromDct, RefusesAnEmptyPictureAndOtherChroma) {
   EXPECT_THROW(EncodeJpegTuned(test::PhotoLike(16, 16, 12),
                                TunedEncoding{50, false, 0, QuantTables::Standard, true}),
                KvError);
+}
+
+// The estimate that guides the best-quality search, against the file's true size, rounded or
+// trellised: only the stuffed bytes are guessed in a small picture (all its rows counted), and in
+// a larger one a quarter of the rows stand for the rest.
+TEST(JpegFromDct, EstimateIsNearTheFilesSize) {
+  struct Case {
+    const char* name;
+    Bitmap bitmap;
+    bool grey;
+    double share;  // how far off the estimate may be
+  } cases[] = {
+      {"1x1", test::PhotoLike(1, 1, 1), false, 0.01},
+      {"101x78", test::PhotoLike(101, 78, 7, 90), false, 0.01},
+      {"noise", Noise(97, 61, 3, 9), false, 0.01},
+      {"640x600 photo-like, a quarter of the rows", test::PhotoLike(640, 600, 8), false, 0.03},
+      {"grey 640x600, a quarter of the rows", Grey(test::PhotoLike(640, 600, 13)), true, 0.03},
+  };
+  const TunedEncoding encodings[] = {
+      {100, false, 0},
+      {20, true, 0},
+      {25, true, 3, QuantTables::Perceptual},
+      {4, false, 5},
+      {30, false, 5, QuantTables::Perceptual, true},  // trellised, as best quality's trials
+      {8, true, 0, QuantTables::Perceptual, true},
+  };
+  const std::vector<JpegMarker> markers = {{JPEG_APP0 + 1, std::vector<uint8_t>(300, 'x')}};
+  for (const Case& c : cases)
+    for (const TunedEncoding& e : encodings) {
+      if (c.grey && e.fullChroma) continue;
+      SCOPED_TRACE(std::string(c.name) + ", scale " + std::to_string(e.tableScale) +
+                   (e.fullChroma ? ", 4:4:4" : ""));
+      const DctPicture dct = c.grey ? ForwardDctGrey(c.bitmap) : ForwardDct(c.bitmap, e.fullChroma);
+      const double made = double(EncodeJpegTuned(dct, e, markers).size());
+      QuantisedBlocks room;
+      const double estimate = double(EstimateRoundedBytes(dct, e, markers, &room, 3));
+      EXPECT_NEAR(estimate, made, c.share * made + 2);
+    }
+  const DctPicture reduced = ForwardDct(test::PhotoLike(16, 16, 12), false);
+  EXPECT_THROW(EstimateRoundedBytes(reduced, TunedEncoding{50, true, 0}), KvError);
 }
 
 // Counts no picture here produces: one symbol alone, and counts rising as Fibonacci's numbers do,

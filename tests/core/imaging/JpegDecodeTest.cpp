@@ -351,11 +351,8 @@ void PrintTo(const Sampling& s, std::ostream* os) {
 
 class SkipSamplings : public TempFolder, public ::testing::WithParamInterface<Sampling> {};
 
-// A crop's top is skipped to, and then the rows a fit never reads: two skips in a row, the first
-// ending anywhere within an iMCU row.
-TEST_P(SkipSamplings, TwoSkipsInARowGiveTheRowsOfLoadPicture) {
-  const Sampling& p = GetParam();
-  JpegRecipe recipe = Photo(37, 80);
+JpegRecipe SampledPhoto(const Sampling& p, int width, int height) {
+  JpegRecipe recipe = Photo(width, height);
   recipe.kind = p.kind;
   recipe.lumaH = p.lumaH;
   recipe.lumaV = p.lumaV;
@@ -371,6 +368,13 @@ TEST_P(SkipSamplings, TwoSkipsInARowGiveTheRowsOfLoadPicture) {
       PhotoLikeSample(x, y, rgb);
       grey[0] = rgb[1];
     };
+  return recipe;
+}
+
+// A crop's top is skipped to, and then the rows a fit never reads: two skips in a row, the first
+// ending anywhere within an iMCU row.
+TEST_P(SkipSamplings, TwoSkipsInARowGiveTheRowsOfLoadPicture) {
+  const JpegRecipe recipe = SampledPhoto(GetParam(), 37, 80);
   const Bytes jpeg = MakeJpeg(recipe);
   ASSERT_FALSE(jpeg.empty());
   const std::string path = Write("s.jpg", jpeg);
@@ -389,6 +393,45 @@ TEST_P(SkipSamplings, TwoSkipsInARowGiveTheRowsOfLoadPicture) {
             << "skips " << first << " and " << second << ", row " << y;
       }
     }
+}
+
+// The Pixels view decodes only the columns it shows, from any row on: each column asked for is
+// the whole row's, at the picture's edges and in the middle of an iMCU, baseline or progressive.
+TEST_P(SkipSamplings, CroppedColumnsAreTheColumnsOfLoadPicture) {
+  for (bool progressive : {false, true}) {
+    JpegRecipe recipe = SampledPhoto(GetParam(), 150, 40);
+    recipe.progressive = progressive;
+    const Bytes jpeg = MakeJpeg(recipe);
+    ASSERT_FALSE(jpeg.empty());
+    const std::string path = Write("c.jpg", jpeg);
+    const Bitmap whole = LoadPicture(path);
+    const struct {
+      int first, end, top;
+    } crops[] = {{0, 7, 0}, {1, 2, 5}, {37, 91, 9}, {64, 80, 16}, {71, 150, 3}, {149, 150, 33}};
+    for (const auto& c : crops) {
+      JpegRowReader reader(path);
+      reader.CropColumns(c.first, c.end);
+      EXPECT_LE(reader.FirstColumn(), c.first);
+      EXPECT_GE(reader.FirstColumn() + reader.Width(), c.end);
+      EXPECT_LT(reader.Width(), whole.Width()) << "not cropped";
+      reader.SkipRows(c.top);
+      std::vector<uint8_t> row(size_t(reader.Width()) * 3);
+      const size_t from = size_t(c.first - reader.FirstColumn()) * 3;
+      for (int y = c.top; y < whole.Height(); ++y) {
+        reader.ReadRow(row.data());
+        ASSERT_EQ(0, std::memcmp(row.data() + from,
+                                 whole.Data() + size_t(y) * whole.BytesPerLine() + c.first * 3,
+                                 size_t(c.end - c.first) * 3))
+            << (progressive ? "progressive, " : "") << "columns " << c.first << " to " << c.end
+            << ", row " << y;
+      }
+    }
+    // Once rows are read the columns are settled: asking again is refused, in the file's words.
+    JpegRowReader reader(path);
+    std::vector<uint8_t> row(size_t(reader.Width()) * 3);
+    reader.ReadRow(row.data());
+    EXPECT_THROW(reader.CropColumns(0, 8), KvError);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SkipSamplings,

@@ -281,5 +281,181 @@ TEST(BestSearch, FullChromaSearchSharesTheRoundsAndFindsItsOwnFinestTenth) {
   }
 }
 
+// Estimates that guide the search: what the trials would measure, off by a share that changes
+// with the scale (as rounded levels' sizes are from trellised ones), counted as they are asked.
+// Trellised estimates are `trellised` when given, else the same as the rounded ones.
+struct Guide {
+  std::function<int64_t(double scale, bool full)> size;
+  std::function<int64_t(double scale, bool full)> trellised = nullptr;
+  int asked = 0;
+  size_t widest = 0;
+  TrialBatch Estimates() {
+    return [this](const std::vector<TunedEncoding>& wanted) {
+      widest = std::max(widest, wanted.size());
+      std::vector<int64_t> sizes;
+      for (const TunedEncoding& e : wanted) {
+        ++asked;
+        const double s = e.tableScale - e.tenths / 10.0;
+        sizes.push_back(e.trellis && trellised ? trellised(s, e.fullChroma)
+                                               : size(s, e.fullChroma));
+      }
+      return sizes;
+    };
+  }
+};
+
+// A trellised estimate near the trials (as one that counts the same rows as the rounded one is)
+// gives the ratio before any trial: the trials then mostly only check the boundary.
+TEST(BestSearch, TrellisedEstimateSparesTheFirstTrial) {
+  auto size = [](double s) { return std::llround(2e6 * std::pow(s + 1, -0.75)); };
+  auto share = [](double s) { return 1.1 + 0.05 * std::log(s + 1); };
+  int withTrellised = 0, without = 0, cases = 0;
+  for (int64_t limit : {60000, 150000, 307200, 450000, 800000}) {
+    SCOPED_TRACE(limit);
+    for (bool near : {true, false}) {
+      FakeEncoder fake{[&](double s, bool) { return size(s); }};
+      Guide guide{[&](double s, bool) { return std::llround(double(size(s)) * share(s)); }};
+      if (near)
+        guide.trellised = [&](double s, bool) { return std::llround(double(size(s)) * 1.0005); };
+      const BestSearchResult r =
+          SearchBestQuality(limit, fake.Trials(), nullptr, guide.Estimates());
+      EXPECT_DOUBLE_EQ(KeptScale(r), FinestTenthByHand(size, limit));
+      (near ? withTrellised : without) += r.encodings;
+    }
+    ++cases;
+  }
+  // A third fewer trials (here 18 against 29 in 5 searches): the first trial no longer measures
+  // the ratio, nor misses by as much.
+  EXPECT_LE(3 * withTrellised, 2 * without) << withTrellised << " against " << without;
+  EXPECT_LE(double(withTrellised) / cases, 4.0);
+}
+
+// With estimates the trials only check where the estimates put the limit: the same finest tenth
+// (and whole quality) as the trials' own search, in a few trials, however the estimates are off,
+// and never a file over the limit.
+TEST(BestSearch, EstimatesGuideTheTrialsToTheSameFinestTenth) {
+  struct Curve {
+    const char* name;
+    std::function<int64_t(double)> size;
+  } curves[] = {
+      {"power", [](double s) { return std::llround(2e6 * std::pow(s + 1, -0.75)); }},
+      {"steps", [](double s) { return std::llround(2e6 * std::pow(std::floor(s) + 1.3, -0.8)); }},
+      {"steep", [](double s) { return std::llround(9e6 * std::pow(s + 2, -1.6)); }},
+  };
+  struct Off {
+    const char* name;
+    std::function<double(double)> share;  // estimate over trial at a scale
+  } offs[] = {
+      {"exact", [](double) { return 1.0; }},
+      {"larger", [](double) { return 1.25; }},
+      {"drifting", [](double s) { return 1.1 + 0.05 * std::log(s + 1); }},
+      {"smaller", [](double s) { return 0.7 + 0.001 * s; }},
+  };
+  int trials = 0, cases = 0;
+  for (const Curve& c : curves)
+    for (const Off& off : offs)
+      for (int64_t limit : {60000, 150000, 307200, 800000}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + off.name + " within " + std::to_string(limit));
+        FakeEncoder fake{[&](double s, bool full) { return c.size(s) * (full ? 3 : 1); }};
+        Guide guide{[&](double s, bool full) {
+          return std::llround(double(fake.size(s, full)) * off.share(s));
+        }};
+        const BestSearchResult r =
+            SearchBestQuality(limit, fake.Trials(), nullptr, guide.Estimates());
+        const double finest = FinestTenthByHand(c.size, limit);
+        if (finest < 0) {
+          EXPECT_TRUE(r.overLimit);
+          EXPECT_EQ(r.bytes, c.size(5000));
+          continue;
+        }
+        EXPECT_FALSE(r.overLimit);
+        EXPECT_DOUBLE_EQ(KeptScale(r), finest);
+        EXPECT_EQ(r.bytes, c.size(finest));
+        EXPECT_LE(r.bytes, limit);
+        EXPECT_EQ(r.quality,
+                  SearchBestQuality(limit, FakeEncoder{fake.size}.Trials(), nullptr).quality);
+        EXPECT_LE(guide.widest, 2u) << "two estimates at a time";
+        for (const auto& b : fake.batches) EXPECT_LE(b.size(), 2u);
+        EXPECT_EQ(r.encodings, fake.Trials(false));
+        trials += r.encodings;
+        ++cases;
+      }
+  // Without estimates these take 8 to 12 trials each.
+  EXPECT_LE(double(trials) / cases, 5.0);
+}
+
+// Estimates that tell nothing (the same size everywhere, or sizes that grow with the scale): the
+// trials finish the search on their own and still end on the finest tenth.
+TEST(BestSearch, MisleadingEstimatesLeaveTheSearchToTheTrials) {
+  auto size = [](double s) { return std::llround(2e6 * std::pow(s + 1, -0.75)); };
+  const std::function<int64_t(double)> wrong[] = {
+      [](double) { return int64_t(300000); },
+      [](double s) { return std::llround(1000 * s + 1000); },
+      [](double s) { return s < 2000 ? int64_t(1) : int64_t(1e9); },
+  };
+  for (size_t w = 0; w < std::size(wrong); ++w)
+    for (int64_t limit : {150000, 307200, 800000}) {
+      SCOPED_TRACE(std::to_string(w) + " within " + std::to_string(limit));
+      FakeEncoder fake{[&](double s, bool) { return size(s); }};
+      Guide guide{[&](double s, bool) { return wrong[w](s); }};
+      const BestSearchResult r =
+          SearchBestQuality(limit, fake.Trials(), nullptr, guide.Estimates());
+      EXPECT_DOUBLE_EQ(KeptScale(r), FinestTenthByHand(size, limit));
+      EXPECT_LE(r.bytes, limit);
+      EXPECT_LE(fake.batches.size(), 24u);
+    }
+}
+
+// A whole quality finer that fits above ones that do not is tried when its estimate shows it near
+// the limit, even a little over it (the estimates show the bumps that whole table entries make, as
+// the trials do, but not to the byte).
+TEST(BestSearch, EstimatesNearTheLimitBringTheFinerQualityThatFits) {
+  // Quality 90 fits and a tenth finer does not; 92 is smaller than 91 and fits.
+  auto size = [](double s) -> int64_t {
+    if (s == TableScaleOfQuality(92)) return 295000;
+    return std::llround(300000 + (20 - s) * 15000);
+  };
+  for (double share : {1.0, 1.03}) {  // estimate over trial, at quality 92 only
+    SCOPED_TRACE(share);
+    FakeEncoder fake{[&](double s, bool) { return size(s); }};
+    Guide guide{[&](double s, bool) {
+      return std::llround(double(size(s)) * (s == TableScaleOfQuality(92) ? share : 1.0));
+    }};
+    const BestSearchResult r = SearchBestQuality(300000, fake.Trials(), nullptr, guide.Estimates());
+    EXPECT_EQ(r.quality, 92);
+    EXPECT_EQ(r.bytes, 295000);
+  }
+}
+
+// With estimates the 4:4:4 search follows the 4:2:0 one, from quality 90 only, and ends on its own
+// finest tenth; a 4:4:4 file whose estimate is over the limit even at quality 90 is not tried.
+TEST(BestSearch, EstimatesGuideTheFullChromaSearchToo) {
+  auto reduced = [](double s) { return std::llround(2e6 * std::pow(s + 1, -0.75)); };
+  for (double extra : {1.1, 1.25, 1.5})
+    for (int64_t limit : {250000, 400000, 700000}) {
+      SCOPED_TRACE(std::to_string(extra) + " within " + std::to_string(limit));
+      auto full = [&](double s) { return std::llround(double(reduced(s)) * extra); };
+      FakeEncoder fake{[&](double s, bool f) { return f ? full(s) : reduced(s); }};
+      Guide guide{[&](double s, bool f) { return std::llround(double(fake.size(s, f)) * 1.2); }};
+      const BestSearchResult r = SearchBestQuality(
+          limit, fake.Trials(), [](const TunedEncoding&, const TunedEncoding&) { return true; },
+          guide.Estimates());
+      const double finestFull = FinestTenthByHand(full, limit);
+      EXPECT_LE(r.bytes, limit);
+      for (const auto& b : fake.batches)
+        for (const TunedEncoding& e : b)
+          if (e.fullChroma) {
+            EXPECT_LE(e.tableScale, TableScaleOfQuality(90));
+          }
+      if (finestFull > TableScaleOfQuality(90)) {
+        EXPECT_FALSE(r.encoding.fullChroma) << "4:4:4 only from quality 90";
+        if (full(TableScaleOfQuality(90)) > 1.05 * double(limit)) EXPECT_EQ(fake.Trials(true), 0);
+        continue;
+      }
+      EXPECT_TRUE(r.encoding.fullChroma);
+      EXPECT_DOUBLE_EQ(KeptScale(r), finestFull);
+      EXPECT_EQ(r.bytes, full(finestFull));
+    }
+}
 }  // namespace
 }  // namespace kv

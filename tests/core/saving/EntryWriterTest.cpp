@@ -465,6 +465,26 @@ TEST_F(EntryWriterTest, BestQualityNeverGoesOverTheLimit) {
     }
 }
 
+// The error that chooses between 4:4:4 and 4:2:0: larger for coarser tables, the same however many
+// threads share it, and a file that does not decode is an error, not a size.
+TEST(BestError, GrowsWithCoarserTablesAndIsTheSameInParts) {
+  const Bitmap picture = PhotoLike(120, 77, 8);
+  uint64_t finer = 0;
+  for (int scale : {5, 40, 200}) {
+    SCOPED_TRACE(scale);
+    const std::vector<uint8_t> file =
+        EncodeJpegTuned(ForwardDct(picture, false), BestEncoding({scale, false}));
+    const uint64_t error = SquaredError(picture, file);
+    EXPECT_GT(error, finer);
+    for (int parts : {2, 3, 7, 500}) EXPECT_EQ(SquaredError(picture, file, parts), error) << parts;
+    finer = error;
+  }
+  std::vector<uint8_t> damaged =
+      EncodeJpegTuned(ForwardDct(picture, false), BestEncoding({40, false}));
+  damaged.resize(damaged.size() / 2);
+  EXPECT_THROW(SquaredError(picture, damaged, 3), KvError);
+}
+
 // A picture whose colour channels are equal everywhere is a greyscale file in best quality, and
 // a colour one otherwise; the default mode keeps libjpeg's three components for both.
 TEST_F(EntryWriterTest, GreyPictureIsAGreyscaleEntryInBestQuality) {

@@ -97,6 +97,24 @@ TEST_P(EveryHeldCase, ShowsFitsAndZoomsAsTheWholePictureSteps) {
   EXPECT_EQ(PixelsOf(HeldRegion(s, *held, area)), PixelsOf(CropBitmap(*turned, area)));
   EXPECT_EQ(HeldRegion(s, *held, {turned->Width() - 3, 0, turned->Width() + 9, 2}).Width(), 3);
 
+  // The Pixels view dragged across the picture, 50 x 40 on the screen, in steps of 13 and 7
+  // pixels: every step shows the whole picture's pixels, and a few neighbourhoods serve them all.
+  HeldViewer viewer(50 * 40 * 9);
+  int moves = 0;
+  for (int x = -20, y = -10; x < turned->Width() && y < turned->Height();
+       x += 13, y += 7, ++moves) {
+    const Rect view{x, y, x + 50, y + 40};
+    const HeldViewer::Area* kept = viewer.Around(s, *held, view);
+    ASSERT_NE(kept, nullptr);
+    const Rect shown = *ClippedToHeld(*held, view);
+    const Rect within{shown.left - kept->rect.left, shown.top - kept->rect.top,
+                      shown.right - kept->rect.left, shown.bottom - kept->rect.top};
+    ASSERT_EQ(PixelsOf(CropBitmap(kept->pixels, within)), PixelsOf(CropBitmap(*turned, shown)))
+        << "step " << moves;
+  }
+  EXPECT_LE(viewer.Decodes(), moves / 4) << moves << " steps";
+  EXPECT_EQ(viewer.Around(s, *held, {-9, -9, 0, 0}), nullptr);
+
   if (c.crop) steps.Crop(*c.crop);
   steps.Fit();
   EXPECT_EQ(PixelsOf(FitHeld(s, *held, c.crop)), PixelsOf(*whole.WorkBitmap));
@@ -130,6 +148,41 @@ TEST(DisplayDenominator, TheLargestReductionThatStillCoversTheScreen) {
   for (const auto& c : cases)
     EXPECT_EQ(DisplayDenominator(c.width, c.height, c.screenWidth, c.screenHeight), c.expected)
         << c.width << "x" << c.height << " on " << c.screenWidth << "x" << c.screenHeight;
+}
+
+// Around a view the neighbourhood grows up to the bound (at most by the view's size on each side),
+// centred, moved back within the picture, and what a side the picture cuts short cannot take
+// goes to the other.
+TEST(HeldNeighbourhood, GrowsAboutTheViewWithinTheBoundAndThePicture) {
+  HeldPicture upright;
+  upright.storedWidth = 480;
+  upright.storedHeight = 360;
+  HeldPicture sideways = upright;
+  sideways.turns = {CW};  // 360 x 480
+  const struct {
+    const char* label;
+    const HeldPicture& held;
+    Rect area;
+    int64_t maxPixels;
+    Rect expected;
+    int towardsX = 0, towardsY = 0;
+  } cases[] = {
+      {"twice each side", upright, {100, 100, 150, 140}, 8000, {75, 80, 175, 160}},
+      {"at the corner", upright, {0, 0, 50, 40}, 8000, {0, 0, 100, 80}},
+      {"at the far corner", upright, {430, 320, 480, 360}, 8000, {380, 280, 480, 360}},
+      {"bound far off", upright, {100, 100, 150, 140}, 1'000'000'000, {50, 60, 200, 180}},
+      {"bound below the view", upright, {100, 100, 150, 140}, 100, {100, 100, 150, 140}},
+      {"whole rows", upright, {0, 100, 480, 140}, 57600, {0, 60, 480, 180}},
+      {"turned", sideways, {300, 400, 360, 480}, 19200, {240, 320, 360, 480}},
+      {"the whole picture", sideways, {0, 0, 360, 480}, 9600, {0, 0, 360, 480}},
+      {"moving right and up", upright, {100, 100, 150, 140}, 8000, {88, 70, 188, 150}, 1, -1},
+      {"moving left", upright, {100, 100, 150, 140}, 8000, {62, 80, 162, 160}, -1, 0},
+  };
+  for (const auto& c : cases) {
+    const Rect r = HeldNeighbourhood(c.held, c.area, c.maxPixels, c.towardsX, c.towardsY);
+    EXPECT_EQ(r, c.expected) << c.label << ": " << r.left << "," << r.top << "," << r.right << ","
+                             << r.bottom;
+  }
 }
 
 // What the screen shows whole (or a BMP) is loaded as the window loads it.
@@ -184,6 +237,10 @@ TEST_F(HeldPictureTest, DamagedOrChangedFilesAreRefusedInTheMembersWords) {
   for (const auto& step : {+[](const WorkState&st, const HeldPicture&h) { FitHeld(st, h, {}); },
                            +[](const WorkState&st, const HeldPicture&h) {
                              HeldRegion(st, h, {0, 0, 8, 8});
+                           },
+                           +[](const WorkState&st, const HeldPicture&h) {
+                             HeldViewer viewer;
+                             viewer.Around(st, h, {0, 0, 8, 8});
                            }}) {
     try {
       step(s, *held);

@@ -381,6 +381,27 @@ test('Full and Pixels views, undo and clear from the keyboard and the shortcut b
     const d = document.getElementById('fullCanvas').getContext('2d').getImageData(550, 400, 1, 1).data;
     return want.every((v, i) => v === d[i]);
   }, {timeout: 10000}, below);
+  // Dragged far up, beyond what the module keeps around the view, and back in many quick steps:
+  // the screen then shows the same full-size pixels as before, whatever came in between.
+  const screenDigest = () => page.evaluate(() => {
+    const c = document.getElementById('fullCanvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let h = 2166136261;
+    for (let i = 0; i < d.length; i++) h = Math.imul(h ^ d[i], 16777619);
+    return h >>> 0;
+  });
+  const before = await screenDigest();
+  for (const [from, to] of [[500, 100], [500, 100], [500, 100], [100, 500], [100, 500], [100, 500]]) {
+    await page.mouse.move(550, from);
+    await page.mouse.down();
+    await page.mouse.move(550, to, {steps: 8});
+    await page.mouse.up();
+  }
+  assert.equal(await offset(), `${ox},${oy - 150}`);
+  let after = 0;
+  for (const until = Date.now() + 20000; Date.now() < until; await new Promise((r) => setTimeout(r, 100)))
+    if ((after = await screenDigest()) === before) break;
+  assert.equal(after, before, 'the screen after dragging back');
   // Without a mouse: an arrow key moves the picture as far as 100 pixels of dragging.
   await page.keyboard.press('ArrowDown');
   assert.equal(await offset(), `${ox},${oy - 250}`);
