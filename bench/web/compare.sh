@@ -8,15 +8,20 @@
 # medians, the time ratios (target: at most 2.5) and the peak memory ratios (target: at most 2),
 # and checks that both wrote the same entry bytes.
 # Usage: bench/web/compare.sh   (builds what is missing: `make build`, `make web`)
-# KV_BENCH_RUNS rounds (default 5); KV_BENCH_DIR keeps the photographs (made once). Not part of
-# make test.
+# KV_BENCH_RUNS rounds (default 5); KV_BENCH_DIR keeps the photographs (made once);
+# KV_WEB_BEFORE names another build's kestrovane-cli.mjs, run in the same rounds (default mode) to
+# give a change's before and after in one run. Not part of make test.
 #
-# Figures (web / native, 20 MP; one run of 9 rounds on a shared 15-core machine, load 27 to 31),
-# against the same run before the SIMD128 work (5 rounds, load about 5):
+# Figures (web / native, 20 MP; one run of 11 rounds on a shared 15-core machine, load about 9,
+# with KV_WEB_BEFORE the build before the fit's weights took exact double arithmetic):
 #                  wall  cpu   memory        before
-#   default        3.90  3.73  4.95          6.71  5.14  4.78
-#   best quality   3.29  2.27  2.66          6.42  2.49  2.35  (before: the trellis as it was then)
-#   progressive    2.21  2.54  1.91          2.72  2.93  1.86
+#   default        4.47  4.08  4.98          4.97  4.48  4.92  (after / before: 0.90, cpu 0.91)
+#   best quality   4.31  2.07  2.32
+#   progressive    2.37  2.58  1.91
+# Other runs of the default job's before and after, 9 to 15 rounds, load 9 to 15: after / before
+# wall 0.85 to 0.98 (cpu 0.87 to 1.02); a busy machine moves these figures by more than the
+# change, so only the ratios in one run compare. Earlier (9 rounds, load 27 to 31): default 3.90,
+# best 3.29, progressive 2.21 wall.
 # node alone: 115 ms, 39.3 MiB; node with the module started and no picture: 195 ms, 54 MiB.
 # Met: progressive, time and memory. Not met: default and best, time and memory. Where the web
 # run goes (node --cpu-prof on a build linked with --profiling-funcs): default, about 480 ms:
@@ -32,6 +37,10 @@
 # the default mode cannot reach 2 under node; beyond that start the best mode needs 1.6 times
 # native. V8's options (lazy compilation, no Liftoff, tier-up budget, eager tier-up, smaller
 # young generation) measured no better.
+# Since then the fit's weights come from exact double arithmetic, with the software extended path
+# only near a rounding tie: for this photograph's fit the weights take 0.38 of their time under
+# node (about 26 against 68 ms: bench_weights' loop built by em++ -O3 and run by node, once), so
+# by that estimate the fit is about 15 % of the default run now.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -74,6 +83,16 @@ for mode in "" "--best"; do
     fi
   done
 done
+BEFORE=()
+if [ -n "${KV_WEB_BEFORE:-}" ]; then
+  mkdir -p "$WORK/before"
+  $N "$PHOTO" >/dev/null  # the default entry again: the loop above ends with the best one
+  node $KV_WEB_BEFORE $OPTS --out "$WORK/before" "$PHOTO" >/dev/null
+  cmp -s "$WORK/native/1234_01_photo-20mp.jpg" "$WORK/before/1234_01_photo-20mp.jpg" &&
+    echo "same entry bytes: photo-20mp default, web before" ||
+    echo "DIFFERENT entry bytes: photo-20mp default, web before (kept in the figures)"
+  BEFORE=("web before=node $KV_WEB_BEFORE $OPTS --out $WORK/before $PHOTO")
+fi
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores; $RUNS rounds"
 
 python3 "$ROOT/bench/cli/sidebyside.py" "$RUNS" "$WORK/times.json" \
@@ -83,7 +102,8 @@ python3 "$ROOT/bench/cli/sidebyside.py" "$RUNS" "$WORK/times.json" \
   "web best=$W --best $PHOTO" \
   "native progressive=$N $PROGRESSIVE" \
   "web progressive=$W $PROGRESSIVE" \
-  "node alone=node -e 0"
+  "node alone=node -e 0" \
+  "${BEFORE[@]}"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 python3 - "$WORK/times.json" "$RUNS" <<'PY'
@@ -105,6 +125,12 @@ for label, suffix in (("default", ""), ("best quality", " best"), ("progressive"
     verdict = ("met" if wall <= 2.5 else "MISSED") + " / " + ("met" if mem <= 2 else "MISSED")
     print(f"{label:44} {wall:6.2f} {cpu:6.2f} {mem:7.2f}  time <= 2.5, memory <= 2: {verdict}")
     rows.append((label, wall, cpu, mem))
+if "web before" in runs:
+    wall, cpu = med("web before", "wall") / med("native", "wall"), med("web before", "cpu") / med("native", "cpu")
+    mem = peak("web before") / peak("native")
+    print(f"{'default, web before':44} {wall:6.2f} {cpu:6.2f} {mem:7.2f}")
+    print(f"{'default, web after / web before':44} {med('web', 'wall') / med('web before', 'wall'):6.3f}"
+          f" {med('web', 'cpu') / med('web before', 'cpu'):6.3f}")
 # The page starts node's part once (the browser's engine) and keeps its module: the job's own share
 # is what the node run takes beyond node starting and ending.
 base_wall, base_mem = med("node alone", "wall"), peak("node alone")

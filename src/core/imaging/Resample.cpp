@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "imaging/BilinearWeights.h"
 #include "platform/Error.h"
 
 namespace kv {
@@ -51,19 +52,6 @@ Axis PlanAxis(int sourceLength, int length) {
   return axis;
 }
 
-// The four weights of one output pixel, each stored as a double: w00 for (r0, c0), w01 (r0, c1),
-// w10 (r1, c0), w11 (r1, c1).
-template <class X>
-void PixelWeights(double fy, double fx, double* w) {
-  const double w11 = (X::FromDouble(fy) * X::FromDouble(fx)).ToDouble();
-  const double w10 = (X::FromDouble(fy) - X::FromDouble(w11)).ToDouble();
-  const double w01 = (X::FromDouble(fx) - X::FromDouble(w11)).ToDouble();
-  w[0] = (X::FromInt(1) - X::FromDouble(fx) - X::FromDouble(w10)).ToDouble();
-  w[1] = w01;
-  w[2] = w10;
-  w[3] = w11;
-}
-
 // The four weights for every output of `along` (its fractions, with `other` the fraction across):
 // computed once per distinct fraction, in extended precision, and copied to the outputs sharing it.
 template <class X>
@@ -72,9 +60,9 @@ void WeightsAlong(const Axis& along, double other, bool alongColumns,
   std::vector<double> distinct(along.distinct.size() * 4);
   for (size_t k = 0; k < along.distinct.size(); ++k) {
     if (alongColumns)
-      PixelWeights<X>(other, along.distinct[k], &distinct[4 * k]);
+      bilinear::PixelWeights<X>(other, along.distinct[k], &distinct[4 * k]);
     else
-      PixelWeights<X>(along.distinct[k], other, &distinct[4 * k]);
+      bilinear::PixelWeights<X>(along.distinct[k], other, &distinct[4 * k]);
   }
   weights.resize(along.fraction.size() * 4);
   for (size_t j = 0; j < along.fraction.size(); ++j)
