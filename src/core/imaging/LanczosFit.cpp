@@ -227,7 +227,50 @@ void ReducePlanes(const int16_t* b, const int16_t* g, const int16_t* r, const in
     }
   }
 }
+
+// The same for a grey row, its three planes equal: one plane reduced, its values written for all
+// three colours (the same sums, so the same bytes).
+template <int Vectors>
+void ReduceGreyPlane(const int16_t* v, const int32_t* starts, const int16_t* weights, int width,
+                     int16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int x = 0; x < width; ++x, out += 3, weights += Vectors * 8) {
+    const size_t s = size_t(starts[x]);
+    __m128i sum = zero;
+    for (int k = 0; k < Vectors * 8; k += 8)
+      sum = _mm_add_epi32(
+          sum, _mm_madd_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + k)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + s + k))));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0x4E));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, 0xB1));
+    out[0] = out[1] = out[2] = ToIntermediate(_mm_cvtsi128_si32(sum));
+  }
+}
 #endif
+
+void ReduceGreyPlane(const int16_t* v, const int32_t* starts, const int16_t* weights, int stride,
+                     int width, int16_t* out) {
+#if KV_LANCZOS_SSE2
+  switch (stride) {
+    case 8:
+      return ReduceGreyPlane<1>(v, starts, weights, width, out);
+    case 16:
+      return ReduceGreyPlane<2>(v, starts, weights, width, out);
+    case 24:
+      return ReduceGreyPlane<3>(v, starts, weights, width, out);
+    case 32:
+      return ReduceGreyPlane<4>(v, starts, weights, width, out);
+    default:
+      break;
+  }
+#endif
+  for (int x = 0; x < width; ++x, out += 3, weights += stride) {
+    const size_t s = size_t(starts[x]);
+    int32_t sum = 0;
+    for (int k = 0; k < stride; ++k) sum += weights[k] * v[s + size_t(k)];
+    out[0] = out[1] = out[2] = ToIntermediate(sum);
+  }
+}
 
 // The same for any stride (a multiple of 8).
 void ReducePlanes(const int16_t* b, const int16_t* g, const int16_t* r, const int32_t* starts,
@@ -420,8 +463,15 @@ void LanczosRowStream::PushPlanes(int y) {
   const int16_t* b = planes_.data();
   const int16_t* g = b + planeStride_;
   const int16_t* r = g + planeStride_;
-  ReducePlanes(b, g, r, columns_.start.data(), columnWeights_.data(), columnStride_, width_,
-               ring_.data() + size_t(y) % slots * rowLength);
+  int16_t* reduced = ring_.data() + size_t(y) % slots * rowLength;
+  // A grey row (common: greyscale photographs come as three equal planes) needs one plane's sums.
+  const size_t n = size_t(box_ > 1 ? boxWidth_ : sourceWidth_);
+  if (std::equal(b, b + n, g) && std::equal(g, g + n, r))
+    ReduceGreyPlane(b, columns_.start.data(), columnWeights_.data(), columnStride_, width_,
+                    reduced);
+  else
+    ReducePlanes(b, g, r, columns_.start.data(), columnWeights_.data(), columnStride_, width_,
+                 reduced);
 
   // A row of the ring is overwritten only once no output row still to come reads it: an output row
   // not yet emitted ends after this row, so it starts after the row this one replaces.

@@ -315,13 +315,17 @@ TEST(LanczosFit, VectorPassesGiveExactlyTheFixedPointArithmetic) {
   std::mt19937 rng(23);
   struct Case {
     int width, height, widthLimit, heightLimit, bpp;
+    int greyEvery = 0;  // rows y with y % greyEvery == 0 made grey (reduced as one plane)
   } cases[] = {{547, 365, 140, 105, 3},  // a photograph's shape, reduced 3.9 times
                {600, 400, 140, 105, 4},  // a block average first, from four pixels
                {601, 403, 140, 105, 3},  // the last blocks of each row and column cut short
                {997, 661, 140, 105, 4},  // blocks of nine
                {1401, 30, 1400, 29, 3},  // hardly reduced: three taps
                {97, 61, 13, 9, 3},       // footprints cut by both edges
-               {35, 800, 20, 200, 4}};
+               {35, 800, 20, 200, 4},      {547, 365, 140, 105, 3, 1},  // a grey picture
+               {601, 403, 140, 105, 4, 1},                              // grey, in blocks cut short
+               {1401, 30, 1400, 29, 3, 2},  // grey rows between colour ones
+               {97, 61, 13, 9, 3, 3}};
   for (const Case& c : cases) {
     // Noise, and hard black and white edges whose negative lobes reach past the byte range.
     Bitmap picture = test::RandomPicture(rng, c.width, c.height, c.bpp);
@@ -330,6 +334,11 @@ TEST(LanczosFit, VectorPassesGiveExactlyTheFixedPointArithmetic) {
       for (int x = 0; x < c.width; ++x)
         if ((x / 2 + y) % 5 < 2)
           std::fill_n(RowAddress(picture, y, pb) + x * pb, 3, uint8_t(x % 4 < 2 ? 0 : 255));
+    for (int y = 0; c.greyEvery && y < c.height; y += c.greyEvery)
+      for (int x = 0; x < c.width; ++x) {
+        uint8_t* p = RowAddress(picture, y, pb) + x * pb;
+        p[0] = p[2] = p[1];
+      }
     const PictureSize size = FittedSize(c.width, c.height, c.widthLimit, c.heightLimit);
     EXPECT_TRUE(SameBytes(LanczosFitToLimits(picture, c.widthLimit, c.heightLimit),
                           ReferenceFit(picture, size.width, size.height)))
