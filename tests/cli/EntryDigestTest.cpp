@@ -125,6 +125,14 @@ INSTANTIATE_TEST_SUITE_P(
             {"--best", "--width", "300", "--height", "300", "--size", "20", "--rotate", "right"},
             {},
             "20c55a9d90744b1fe93bef122c2a5cf086670a82aa384eab32e2436213efc55c"},
+        // Fitted to more than 256 K pixels, so the halving, the DCT, the estimates and the
+        // sampling comparison are split among threads.
+        DigestCase{"BestSplitAmongThreads",
+                   [] { return Photo(1800, 1260); },
+                   ".jpg",
+                   {"--best", "--width", "700", "--height", "500", "--size", "60"},
+                   {},
+                   "89b4f18ab902bc7f86e431de9cd6fb37da16e6a83779ebef1d9d27187d6a3d9f"},
         DigestCase{"TurnedRightCroppedSharpened",
                    [] { return Photo(333, 251); },
                    ".jpg",

@@ -570,6 +570,31 @@ TEST_F(SessionTest, FileReadInPlaceAndChangedBetweenSteps) {
   EXPECT_EQ(s().State().PictureName, "photo.jpg");
 }
 
+// A fit that fails because the file changed after a turn leaves step 2's undo as it was: back in
+// step 2, Ctrl+Z still takes the turn back.
+TEST_F(SessionTest, FailedFitOfAHeldPictureKeepsTheTurnsUndo) {
+  Ready();
+  s().SetScreen(40, 30);
+  std::filesystem::create_directories(folder_ / "mounted");
+  const std::string path = Write("mounted/photo.jpg", Photo(400, 300));
+  ASSERT_EQ(s().LoadFile("photo.jpg", path).error, "");
+  ASSERT_TRUE(s().Held().has_value());
+  EXPECT_EQ(s().Turn(true).width, 300);
+  s().ToCrop();
+  Write("mounted/photo.jpg", Photo(400, 299));
+  for (const bool crop : {true, false}) {
+    const View failed = crop ? s().Crop({0, 0, 150, 300}) : s().Fit();
+    EXPECT_NE(failed.error, "");
+    EXPECT_EQ(failed.step, 3);
+    EXPECT_EQ(failed.width, 300);
+  }
+  EXPECT_EQ(s().Back().step, 2);
+  const View undone = s().Undo();
+  EXPECT_EQ(undone.error, "");
+  EXPECT_EQ(undone.width, 400);
+  EXPECT_TRUE(s().Held()->turns.empty());
+}
+
 // A picture within every limit, held reduced on a small screen, is still copied unchanged.
 TEST_F(SessionTest, HeldConformingPictureIsCopied) {
   const Bytes photo = Photo(400, 300);

@@ -198,7 +198,8 @@ std::vector<uint8_t> HalveChroma(const uint8_t* plane, int width, int height, in
       for (int x = 0; x < halfWidth; ++x) {
         const size_t i = size_t(y) * size_t(halfWidth) + size_t(x);
         const int weight = std::clamp(miss[size_t(x)] - ChromaMissKept, 0, span);
-        // In integers, so that the bytes do not depend on the compiler's floating point.
+        // The blend in integers; the fitted samples come from the solver's floating point, which
+        // gives the same values in every build as the core is compiled without contraction.
         const int blended = average[i] * span + weight * (int(fitted[i]) - int(average[i]));
         fitted[i] = uint8_t((blended + span / 2) / span);
       }

@@ -316,14 +316,22 @@ View Session::Fit() {
 
 View Session::FitToStep4(const std::optional<Rect>& selection) {
   const std::string error = Guarded(s_.PictureName, [&] {
-    heldUndo_ = held_;
     if (!held_) {
+      heldUndo_.reset();
       CropKeepingUndo(s_, selection);
       return SetStep(kv::FitToStep4(s_));
     }
-    // Cropped and fitted in one, from the file: the window's undo copy is what was shown.
+    // Cropped and fitted in one, from the file: the window's undo copy is what was shown. The fit
+    // reads the file again and fails when it changed or went; the undo copy is kept only after it,
+    // so that Ctrl+Z in step 2 still takes back the last turn.
+    const std::optional<Rect> crop =
+        selection ? ClippedToHeld(*held_, *selection) : std::optional<Rect>();
+    BitmapPtr fitted = MakeBitmap(FitHeld(s_, *held_, crop));
+    heldUndo_ = held_;
     Workflow(s_).KeepUndoCopy();
-    FitHeldPicture(selection ? ClippedToHeld(*held_, *selection) : std::nullopt);
+    s_.WorkBitmap = std::move(fitted);
+    if (crop) s_.FileConforms = false;  // as the crop step leaves it
+    held_.reset();
     SetStep(StepRow::Step4);
   });
   return WithError(error);

@@ -33,9 +33,13 @@ function loadPicture(name, file) {
   const point = '/picture-' + ++mounts;
   FS.mkdir(point);
   FS.mount(FS.filesystems.WORKERFS, {files: [file]}, point);
+  const before = session.view().picture;
   const result = session.loadFile(name, point + '/' + file.name);
-  const gone = result.error ? point : mounted;
-  if (!result.error) mounted = point;
+  // A load the session refused or did not make (the settings incomplete) leaves the picture in
+  // use, and with it its mount.
+  const loaded = !result.error && result.picture !== before;
+  const gone = loaded ? mounted : point;
+  if (loaded) mounted = point;
   if (gone) {
     FS.unmount(gone);
     FS.rmdir(gone);
