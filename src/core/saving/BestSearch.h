@@ -49,7 +49,10 @@ using FullChromaPreferred =
 // sizes of the settings quantised by plain rounding, several times cheaper than the trials, two at
 // a time), the search is run on the estimates scaled to the trials measured near the limit, and
 // the trials only check where it ends: it ends on a setting that fits next to a tenth finer that
-// does not, as without, in fewer trials. The 4:4:4 search then follows the 4:2:0 one.
+// does not, as without, in fewer trials. The whole qualities finer than the end are tried only
+// where their estimate comes within 2 % of the limit (without estimates, all three are), so a size
+// curve whose estimates miss by more can end a whole quality lower. The 4:4:4 search then follows
+// the 4:2:0 one.
 BestSearchResult SearchBestQuality(int64_t limitBytes, const TrialBatch& trials,
                                    const FullChromaPreferred& preferFull,
                                    const TrialBatch& estimates = nullptr);
