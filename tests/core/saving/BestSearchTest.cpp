@@ -449,7 +449,9 @@ TEST(BestSearch, EstimatesGuideTheFullChromaSearchToo) {
           }
       if (finestFull > TableScaleOfQuality(90)) {
         EXPECT_FALSE(r.encoding.fullChroma) << "4:4:4 only from quality 90";
-        if (full(TableScaleOfQuality(90)) > 1.05 * double(limit)) EXPECT_EQ(fake.Trials(true), 0);
+        if (full(TableScaleOfQuality(90)) > 1.05 * double(limit)) {
+          EXPECT_EQ(fake.Trials(true), 0);
+        }
         continue;
       }
       EXPECT_TRUE(r.encoding.fullChroma);
