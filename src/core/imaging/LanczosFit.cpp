@@ -340,8 +340,6 @@ void ReduceColumns(const int16_t* const* rows, const int32_t* weights, int count
 
 }  // namespace lanczos_detail
 
-namespace {}  // namespace
-
 LanczosRowStream::LanczosRowStream(int sourceWidth, int sourceHeight, int width, int height,
                                    RowSink sink)
     : LanczosRowStream(sourceWidth, sourceHeight, width, height, 0, height, std::move(sink)) {}

@@ -228,6 +228,34 @@ static inline void YccToRgb16(const JSAMPLE* y, const JSAMPLE* cb, const JSAMPLE
                                wasm_i16x8_narrow_i32x4(bq[2], bq[3]));
 }
 
+// Where red, green and blue go in a pixel of each RGB layout, and the pixel's size in bytes.
+static void PixelLayout(J_COLOR_SPACE space, int* red, int* green, int* blue, int* size) {
+  *red = 0, *green = 1, *blue = 2, *size = 3;
+  switch (space) {
+    case JCS_EXT_BGR:
+      *red = 2, *blue = 0;
+      break;
+    case JCS_EXT_RGBX:
+    case JCS_EXT_RGBA:
+      *size = 4;
+      break;
+    case JCS_EXT_BGRX:
+    case JCS_EXT_BGRA:
+      *red = 2, *blue = 0, *size = 4;
+      break;
+    case JCS_EXT_XBGR:
+    case JCS_EXT_ABGR:
+      *red = 3, *green = 2, *blue = 1, *size = 4;
+      break;
+    case JCS_EXT_XRGB:
+    case JCS_EXT_ARGB:
+      *red = 1, *green = 2, *blue = 3, *size = 4;
+      break;
+    default:
+      break;
+  }
+}
+
 static inline JSAMPLE Clamp(int v) {
   return (JSAMPLE)(v < 0 ? 0 : v > MAXJSAMPLE ? MAXJSAMPLE : v);
 }
@@ -236,32 +264,9 @@ GLOBAL(void)
 jsimd_ycc_rgb_convert(j_decompress_ptr cinfo, JSAMPIMAGE input_buf, JDIMENSION input_row,
                       JSAMPARRAY output_buf, int num_rows) {
   ++kv_jsimd_calls[1];
-  // Where red, green and blue go in a pixel of each RGB layout, and its size; a fourth byte is
-  // opaque alpha (MAXJSAMPLE), as libjpeg writes it.
-  int red = 0, green = 1, blue = 2, size = 3;
-  switch (cinfo->out_color_space) {
-    case JCS_EXT_BGR:
-      red = 2, blue = 0;
-      break;
-    case JCS_EXT_RGBX:
-    case JCS_EXT_RGBA:
-      size = 4;
-      break;
-    case JCS_EXT_BGRX:
-    case JCS_EXT_BGRA:
-      red = 2, blue = 0, size = 4;
-      break;
-    case JCS_EXT_XBGR:
-    case JCS_EXT_ABGR:
-      red = 3, green = 2, blue = 1, size = 4;
-      break;
-    case JCS_EXT_XRGB:
-    case JCS_EXT_ARGB:
-      red = 1, green = 2, blue = 3, size = 4;
-      break;
-    default:
-      break;
-  }
+  // A fourth byte is opaque alpha (MAXJSAMPLE), as libjpeg writes it.
+  int red, green, blue, size;
+  PixelLayout(cinfo->out_color_space, &red, &green, &blue, &size);
   const int alpha = 6 - red - green - blue;
   const JDIMENSION width = cinfo->output_width;
   while (--num_rows >= 0) {
@@ -346,30 +351,8 @@ GLOBAL(void)
 jsimd_rgb_ycc_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE output_buf,
                       JDIMENSION output_row, int num_rows) {
   ++kv_jsimd_calls[6];
-  int red = 0, green = 1, blue = 2, size = 3;
-  switch (cinfo->in_color_space) {
-    case JCS_EXT_BGR:
-      red = 2, blue = 0;
-      break;
-    case JCS_EXT_RGBX:
-    case JCS_EXT_RGBA:
-      size = 4;
-      break;
-    case JCS_EXT_BGRX:
-    case JCS_EXT_BGRA:
-      red = 2, blue = 0, size = 4;
-      break;
-    case JCS_EXT_XBGR:
-    case JCS_EXT_ABGR:
-      red = 3, green = 2, blue = 1, size = 4;
-      break;
-    case JCS_EXT_XRGB:
-    case JCS_EXT_ARGB:
-      red = 1, green = 2, blue = 3, size = 4;
-      break;
-    default:
-      break;
-  }
+  int red, green, blue, size;
+  PixelLayout(cinfo->in_color_space, &red, &green, &blue, &size);
   const JLONG yr = FIX(0.29900), yg = FIX(0.58700), yb = FIX(0.11400);
   const JLONG cbr = -FIX(0.16874), cbg = -FIX(0.33126), half = FIX(0.50000);
   const JLONG crg = -FIX(0.41869), crb = -FIX(0.08131);
